@@ -1,11 +1,11 @@
 #include "process.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <csignal>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -14,7 +14,9 @@
 
 namespace {
 
-void set_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+void set_nonblocking(int fd) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
 
 } // namespace
 
@@ -41,8 +43,10 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
             close(fd);
         if (out_file >= 0) close(out_file);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-        for (const auto &name : options.unset) unsetenv(name.c_str());
-        for (const auto &entry : options.env) putenv(const_cast<char *>(entry.c_str()));
+        for (const auto &name : options.unset)
+            unsetenv(name.c_str());
+        for (const auto &entry : options.env)
+            putenv(const_cast<char *>(entry.c_str()));
         if (options.stack_limit >= 0) {
             rlimit lim{static_cast<rlim_t>(options.stack_limit),
                        static_cast<rlim_t>(options.stack_limit)};
@@ -50,7 +54,8 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
         }
         std::vector<char *> argv;
         argv.push_back(const_cast<char *>(program.c_str()));
-        for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        for (const auto &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
         execv(program.c_str(), argv.data());
         _exit(127);
@@ -73,9 +78,18 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
         pollfd fds[3];
         int n = 0;
         int out_i = -1, err_i = -1, in_i = -1;
-        if (out_open) { fds[n] = {out_pipe[0], POLLIN, 0}; out_i = n++; }
-        if (err_open) { fds[n] = {err_pipe[0], POLLIN, 0}; err_i = n++; }
-        if (in_open) { fds[n] = {in_pipe[1], POLLOUT, 0}; in_i = n++; }
+        if (out_open) {
+            fds[n] = {out_pipe[0], POLLIN, 0};
+            out_i = n++;
+        }
+        if (err_open) {
+            fds[n] = {err_pipe[0], POLLIN, 0};
+            err_i = n++;
+        }
+        if (in_open) {
+            fds[n] = {in_pipe[1], POLLOUT, 0};
+            in_i = n++;
+        }
         if (poll(fds, static_cast<nfds_t>(n), -1) < 0) {
             if (errno == EINTR) continue;
             throw std::runtime_error("poll");
@@ -83,14 +97,18 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
         auto drain = [&](int index, int fd, std::string &into, bool &open) {
             if (index < 0 || !(fds[index].revents & (POLLIN | POLLHUP | POLLERR))) return;
             ssize_t got = read(fd, buf, sizeof buf);
-            if (got > 0) into.append(buf, static_cast<size_t>(got));
-            else { close(fd); open = false; }
+            if (got > 0)
+                into.append(buf, static_cast<size_t>(got));
+            else {
+                close(fd);
+                open = false;
+            }
         };
         drain(out_i, out_pipe[0], result.out, out_open);
         drain(err_i, err_pipe[0], result.err, err_open);
         if (in_i >= 0 && fds[in_i].revents) {
-            ssize_t put = write(in_pipe[1], options.input.data() + written,
-                                options.input.size() - written);
+            ssize_t put =
+                write(in_pipe[1], options.input.data() + written, options.input.size() - written);
             if (put > 0) written += static_cast<size_t>(put);
             if (put < 0 || written == options.input.size()) {
                 close(in_pipe[1]);

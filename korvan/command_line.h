@@ -1,0 +1,6 @@
+// The converter's command line and run sequence.
+#pragma once
+
+// Runs the converter on the words that follow the program's name and returns
+// the exit status: 0, or 1 after a failed read or write of a file.
+int korvan_main(int word_count, char **words);

@@ -1,0 +1,125 @@
+#include "encoder.h"
+
+#include "channels.h"
+#include "console.h"
+#include "input.h"
+#include "settings.h"
+
+#include <array>
+#include <cstddef>
+
+uint16_t byte_position;
+uint16_t data_sum;
+bool input_exhausted;
+
+namespace {
+
+constexpr int MAX_RECORD = 1024;
+uint8_t record_data[MAX_RECORD];
+
+// The two digits of every byte value, "00" to "FF".
+constexpr auto HEX_PAIRS = [] {
+    std::array<char, 512> pairs{};
+    for (int v = 0; v < 256; v++) {
+        pairs[2 * v] = "0123456789ABCDEF"[v >> 4];
+        pairs[2 * v + 1] = "0123456789ABCDEF"[v & 0xF];
+    }
+    return pairs;
+}();
+
+uint8_t high_byte(uint16_t word) {
+    return static_cast<uint8_t>(word >> 8);
+}
+uint8_t low_byte(uint16_t word) {
+    return static_cast<uint8_t>(word);
+}
+
+// A record line is built whole, then each of its characters goes through
+// emit_char in order. The longest line is ":", length, address, type, 1024
+// data bytes, checksum, CR and LF.
+char record_line[1 + 2 * (1 + 2 + 1 + MAX_RECORD + 1) + 2];
+size_t line_length;
+
+void put_hex_byte(uint8_t value) {
+    record_line[line_length] = HEX_PAIRS[2 * value];
+    record_line[line_length + 1] = HEX_PAIRS[2 * value + 1];
+    line_length += 2;
+}
+
+void send_line() {
+    for (size_t i = 0; i < line_length; i++)
+        emit_char(static_cast<uint8_t>(record_line[i]));
+    line_length = 0;
+}
+
+} // namespace
+
+void emit_hex_byte(uint16_t value) {
+    const char *pair = &HEX_PAIRS[2 * low_byte(value)];
+    emit_char(static_cast<uint8_t>(pair[0]));
+    emit_char(static_cast<uint8_t>(pair[1]));
+}
+
+void emit_hex_word(uint16_t value) {
+    emit_hex_byte(high_byte(value));
+    emit_hex_byte(low_byte(value));
+}
+
+uint16_t write_record(int16_t count) {
+    uint16_t n = 0;
+    uint16_t sum = 0;
+    while (n < count) {
+        uint8_t byte;
+        if (read_input_byte(input_handle, &byte) <= 0) {
+            input_exhausted = true;
+            break;
+        }
+        if (!settings.one_parity_only || (byte_position & 1) == settings.wanted_parity) {
+            record_data[n++] = byte;
+            sum = static_cast<uint16_t>(sum + byte);
+        }
+        byte_position++;
+    }
+    data_sum = static_cast<uint16_t>(data_sum + sum);
+
+    // Every byte of the record is read and summed before its first character
+    // goes out, so that the length can lead the record.
+    const uint16_t address = n > 0 ? settings.load_address : settings.start_address;
+    if (n == 0 && !settings.end_record) return 0;
+    record_line[line_length++] = ':';
+    put_hex_byte(low_byte(n));
+    put_hex_byte(high_byte(address));
+    put_hex_byte(low_byte(address));
+    put_hex_byte(n > 0 ? 0x00 : 0x01);
+    for (int i = 0; i < n; i++)
+        put_hex_byte(record_data[i]);
+    sum = static_cast<uint16_t>(sum + n + high_byte(address) + low_byte(address) + (n > 0 ? 0 : 1));
+    put_hex_byte(low_byte(static_cast<uint16_t>(~sum + settings.checksum_adjust)));
+    record_line[line_length++] = '\r';
+    record_line[line_length++] = '\n';
+    send_line();
+    if (n > 0) settings.load_address = static_cast<uint16_t>(settings.load_address + n);
+    return n;
+}
+
+void convert_stream() {
+    for (; settings.skip_count > 0; settings.skip_count--) {
+        uint8_t byte;
+        input_exhausted = read_input_byte(input_handle, &byte) <= 0;
+    }
+    data_sum = 0;
+    byte_position = 0;
+    int16_t total = 0;
+
+    // A skip that ran past the end leaves the loop without a call; the end
+    // record is still owed then, as after a short last record.
+    uint16_t last_count = 1;
+    while (!input_exhausted) {
+        last_count = write_record(signed16(settings.record_length));
+        total = static_cast<int16_t>(total + last_count);
+    }
+    console_print("End of file\n");
+    if (last_count > 0) write_record(0);
+    console_print("Total byte count =%dd, data checksum =%xh\n", total, data_sum);
+    emit_char(0x1A);
+}

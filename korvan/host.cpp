@@ -1,0 +1,145 @@
+#include "host.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char *getenv_or(const char *name, const char *fallback) {
+    const char *value = getenv(name);
+    return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+// Opens without becoming the controlling terminal and, for a serial line,
+// without waiting for its carrier.
+int open_device(const char *path, int flags) {
+    int fd = open(path, flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+long long monotonic_ns() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
+
+} // namespace
+
+const char *host_device_path(const char *name) {
+    char upper[6];
+    size_t n = 0;
+    for (; name[n] != '\0'; n++) {
+        if (n == 5) return nullptr;
+        char c = name[n];
+        upper[n] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    if (n > 0 && upper[n - 1] == ':') n--;
+    upper[n] = '\0';
+
+    if (strcmp(upper, "NUL") == 0) return "/dev/null";
+    if (strcmp(upper, "CON") == 0) return "/dev/tty";
+    if (strcmp(upper, "AUX") == 0 || strcmp(upper, "COM1") == 0)
+        return getenv_or("KORVAN_AUX", "/dev/ttyS0");
+    if (strcmp(upper, "PRN") == 0 || strcmp(upper, "LPT1") == 0)
+        return getenv_or("KORVAN_PRN", "/dev/lp0");
+    return nullptr;
+}
+
+int host_open_input(const char *name) {
+    const char *device = host_device_path(name);
+    return device != nullptr ? open_device(device, O_RDONLY)
+                             : open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+}
+
+int host_create_output(const char *name, int input_handle) {
+    const char *device = host_device_path(name);
+    if (device != nullptr) return open_device(device, O_WRONLY);
+
+    // Creating the input file anew would empty it before it is read.
+    struct stat in_st, out_st;
+    if (fstat(input_handle, &in_st) == 0 && S_ISREG(in_st.st_mode) && stat(name, &out_st) == 0 &&
+        in_st.st_dev == out_st.st_dev && in_st.st_ino == out_st.st_ino) {
+        host_warn(name, "is the input file");
+        return -1;
+    }
+    return open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+}
+
+int host_open_aux() {
+    const char *path = host_device_path("AUX");
+    int fd = open_device(path, O_WRONLY);
+    if (fd < 0) host_warn(path);
+    return fd;
+}
+
+long host_read(int handle, uint8_t *bytes, size_t count) {
+    ssize_t got;
+    while ((got = read(handle, bytes, count)) < 0 && errno == EINTR) {
+    }
+    return got;
+}
+
+bool host_write(int handle, const uint8_t *bytes, size_t count) {
+    while (count > 0) {
+        ssize_t put = write(handle, bytes, count);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += put;
+        count -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+bool host_close(int handle) {
+    return close(handle) == 0;
+}
+
+bool host_is_regular_file(int handle) {
+    struct stat st;
+    return fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void host_pause(int count) {
+    // The deadline is taken from the pause's own start. Most of a long pause
+    // is slept; the last stretch is spun on the clock, which keeps the
+    // overshoot to microseconds where a sleep alone may add a timer tick.
+    constexpr long long UNIT_NS = 100'000;
+    constexpr long long SPIN_NS = 200'000;
+    const long long start = monotonic_ns();
+    const long long end = start + count * UNIT_NS;
+    if (end - start > SPIN_NS) {
+        const long long wake = end - SPIN_NS;
+        timespec at{static_cast<time_t>(wake / 1'000'000'000LL),
+                    static_cast<long>(wake % 1'000'000'000LL)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+        }
+    }
+    while (monotonic_ns() < end) {
+    }
+}
+
+bool host_stdout_is_terminal() {
+    return isatty(STDOUT_FILENO) == 1;
+}
+
+void host_write_stdout(const char *bytes, size_t count) {
+    host_write(STDOUT_FILENO, reinterpret_cast<const uint8_t *>(bytes), count);
+}
+
+void host_warn(const char *what, const char *message) {
+    if (message == nullptr) message = strerror(errno);
+    char line[4200];
+    int n = snprintf(line, sizeof line, "korvan: %s: %s\n", what, message);
+    if (n > 0)
+        host_write(STDERR_FILENO, reinterpret_cast<const uint8_t *>(line),
+                   static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1);
+}

@@ -1,0 +1,47 @@
+// The operating system beneath the converter: files and devices by name,
+// raw reads and writes, standard output, standard error and the pacing
+// clock. Nothing above this layer makes a system call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The host device that a DOS device name (CON, AUX, COM1, LPT1, PRN, NUL, in
+// any case, with or without a trailing colon) stands for; nullptr for a name
+// that is a disk file.
+const char *host_device_path(const char *name);
+
+// Opens a file or device name for reading; returns a descriptor or -1.
+int host_open_input(const char *name);
+
+// Creates (or empties) a file, or opens a device, for writing. Refuses, with
+// a reason on standard error, a name that is the open input file itself.
+// Returns a descriptor or -1.
+int host_create_output(const char *name, int input_handle);
+
+// Opens the serial device that stands for AUX; returns a descriptor or -1,
+// with the reason on standard error. Line settings are left as they are.
+int host_open_aux();
+
+// Reads up to count bytes: the number read, 0 at end of file, -1 on an error.
+long host_read(int handle, uint8_t *bytes, size_t count);
+
+// Writes all count bytes; false on an error.
+bool host_write(int handle, const uint8_t *bytes, size_t count);
+
+// Closes a descriptor; false on an error.
+bool host_close(int handle);
+
+// Whether the descriptor is a regular file.
+bool host_is_regular_file(int handle);
+
+// Busy-waits for count units of 100 microseconds.
+void host_pause(int count);
+
+// Standard output.
+bool host_stdout_is_terminal();
+void host_write_stdout(const char *bytes, size_t count);
+
+// Prints "korvan: what: message" on standard error; a null message prints
+// the reason of the last failed system call.
+void host_warn(const char *what, const char *message = nullptr);

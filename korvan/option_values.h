@@ -1,0 +1,12 @@
+// Numbers in option value words.
+#pragma once
+
+#include <cstdint>
+
+// Reads a hexadecimal number, with an optional 0x prefix, from the front of
+// word. On success stores it modulo 65536 and returns true; otherwise returns
+// false and leaves *dest alone.
+bool parse_hex_value(const char *word, uint16_t *dest);
+
+// The same for an unsigned decimal number.
+bool parse_decimal_value(const char *word, uint16_t *dest);

@@ -1,0 +1,40 @@
+// The option values of one run and the three channel handles.
+//
+// The command line fills these before the conversion starts; afterwards only
+// load_address and skip_count change, and only through the encoder.
+#pragma once
+
+#include <cstdint>
+
+struct ConverterSettings {
+    const char *input_name;    // file to convert (the first word, held whole)
+    const char *output_name;   // file that receives the hex stream; "" when none
+    uint16_t checksum_adjust;  // 1: two's-complement checksums, 0: ones' complement
+    bool to_file;              // hex stream to the output file
+    bool to_aux;               // hex stream to the auxiliary device
+    uint16_t load_address;     // address of the next data record
+    uint16_t start_address;    // address carried by the end record
+    uint16_t record_length;    // most data bytes per record, read as signed
+    uint16_t char_delay;       // pause after each character but CR, read as signed
+    uint16_t record_end_delay; // pause after each CR, read as signed
+    bool to_console;           // hex stream to the console
+    bool one_parity_only;      // keep only bytes of one position parity
+    uint16_t wanted_parity;    // 0: even positions, 1: odd positions
+    bool end_record;           // finish the stream with an end record
+    uint16_t skip_count;       // input bytes discarded before the first record
+};
+
+extern ConverterSettings settings;
+
+// Open files and devices, as host descriptors; -1 when not open.
+extern int input_handle;
+extern int output_handle;
+extern int aux_handle;
+
+// Every setting at its default, no handle open.
+void reset_settings();
+
+// A 16-bit word read as a signed number.
+inline int16_t signed16(uint16_t word) {
+    return static_cast<int16_t>(word);
+}
