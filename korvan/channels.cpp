@@ -24,6 +24,9 @@ void file_channel_begin(const char *name) {
     file_channel.blocks = host_is_regular_file(output_handle);
     file_channel.failed = false;
     file_channel.count = 0;
+    file_channel.alone = file_channel.blocks && !settings.to_console && !settings.to_aux &&
+                         signed16(settings.char_delay) <= 0 &&
+                         signed16(settings.record_end_delay) <= 0;
 }
 
 void file_channel_put_slow(uint8_t c) {
@@ -50,7 +53,7 @@ void aux_put(uint8_t c) {
     // characters; the failure was reported when it happened.
     if (aux_handle < 0 || aux_failed) return;
     if (!host_write(aux_handle, &c, 1)) {
-        host_warn(host_device_path("AUX"));
+        host_warn_aux();
         aux_failed = true;
     }
 }

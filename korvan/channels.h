@@ -14,13 +14,15 @@
 struct FileChannel {
     bool blocks;  // collect characters into data
     bool failed;  // a write has failed; later characters are dropped
+    bool alone;   // collects blocks and is the only channel, with no pause set
     size_t count; // characters waiting in data
     uint8_t data[256 * 1024];
 };
 
 extern FileChannel file_channel;
 
-// Prepares the file channel for the newly created output_handle.
+// Prepares the file channel for the newly created output_handle; the
+// settings are final by then.
 void file_channel_begin(const char *name);
 void file_channel_put_slow(uint8_t c);
 // Writes out what is waiting and closes the output file; false when a write
@@ -35,6 +37,12 @@ void aux_put(uint8_t c);
 // character is preceded by its own pause.
 inline void emit_char(uint16_t c) {
     const auto byte = static_cast<uint8_t>(c);
+
+    // The usual run, a file written without pacing, costs one store.
+    if (file_channel.alone && file_channel.count < sizeof file_channel.data) {
+        file_channel.data[file_channel.count++] = byte;
+        return;
+    }
     if (settings.to_console) console_put(byte);
     if (settings.to_file) {
         if (file_channel.blocks && file_channel.count < sizeof file_channel.data)

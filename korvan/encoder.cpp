@@ -68,18 +68,20 @@ void emit_hex_word(uint16_t value) {
 uint16_t write_record(int16_t count) {
     uint16_t n = 0;
     uint16_t sum = 0;
+    uint16_t position = byte_position;
     while (n < count) {
         uint8_t byte;
         if (read_input_byte(input_handle, &byte) <= 0) {
             input_exhausted = true;
             break;
         }
-        if (!settings.one_parity_only || (byte_position & 1) == settings.wanted_parity) {
+        if (!settings.one_parity_only || (position & 1) == settings.wanted_parity) {
             record_data[n++] = byte;
             sum = static_cast<uint16_t>(sum + byte);
         }
-        byte_position++;
+        position++;
     }
+    byte_position = position;
     data_sum = static_cast<uint16_t>(data_sum + sum);
 
     // Every byte of the record is read and summed before its first character

@@ -75,8 +75,15 @@ int host_create_output(const char *name, int input_handle) {
 int host_open_aux() {
     const char *path = host_device_path("AUX");
     int fd = open_device(path, O_WRONLY);
-    if (fd < 0) host_warn(path);
+    if (fd < 0) host_warn_aux();
     return fd;
+}
+
+void host_warn_aux() {
+    const int reason = errno;
+    char what[4096];
+    snprintf(what, sizeof what, "auxiliary device %s", host_device_path("AUX"));
+    host_warn(what, strerror(reason));
 }
 
 long host_read(int handle, uint8_t *bytes, size_t count) {

@@ -23,6 +23,9 @@ int host_create_output(const char *name, int input_handle);
 // with the reason on standard error. Line settings are left as they are.
 int host_open_aux();
 
+// Reports the last failed system call on the auxiliary device.
+void host_warn_aux();
+
 // Reads up to count bytes: the number read, 0 at end of file, -1 on an error.
 long host_read(int handle, uint8_t *bytes, size_t count);
 

@@ -1,0 +1,150 @@
+// The command line: option words, value words, messages, the usage text and
+// the ways a run ends.
+#include "korvan_run.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string IN_BIN = std::string("\x01\x02\x03", 3);
+const std::string CONVERTED = "End of file\r\n" + summary("3", "6");
+
+class CommandLine : public ::testing::Test {
+  protected:
+    void SetUp() override { dir.write("in.bin", IN_BIN); }
+    ScratchDir dir;
+};
+
+TEST_F(CommandLine, NoWordsPrintsBannerAndUsageWithoutFinalLineFeed) {
+    RunResult r = korvan(dir, {});
+    EXPECT_EQ(r.out, BANNER + USAGE);
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(CommandLine, OnlyAnInputNameConvertsWithDefaultsAndNoChannel) {
+    RunResult r = korvan(dir, {"in.bin"});
+    EXPECT_EQ(r.out, BANNER + CONVERTED);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(CommandLine, FirstWordIsTheInputNameEvenWhenItLooksLikeAnOption) {
+    RunResult r = korvan(dir, {"X"});
+    EXPECT_EQ(r.out, BANNER + "\r\nCan't find X");
+    EXPECT_EQ(r.status, 0);
+}
+
+struct OptionCase {
+    std::vector<std::string> words; // after the input name
+    std::string messages;           // printed while the words are read
+    std::string after;              // the usage text, or what the conversion prints
+};
+
+TEST_F(CommandLine, OptionWordsAndTheirMessages) {
+    const std::string to_console =
+        ":03000000010203F7\r\nEnd of file\r\n:00000001FF\r\n" + summary("3", "6") + "\x1A";
+    const OptionCase cases[] = {
+        // Only the first character after any '-' decides.
+        {{"x", "-x", "--X", "Xylophone"},
+         "Output to the console\nOutput to the console\nOutput to the console\n"
+         "Output to the console\n",
+         to_console},
+        {{"-q", "-", "?"}, "Bad option: q\nBad option: \nBad option: ?\n", USAGE},
+        {{"L100", "200"}, "Load address: 200\n", CONVERTED},
+        {{"l", "0x1F", "r", "FfFf"}, "Load address: 1F\nStart address: FFFF\n", CONVERTED},
+        {{"B", "65568", "S", "40000", "W", "5", "M", "7"},
+         "32 Byte records\nSkip -25536 bytes\nDelay 5 between characters\n"
+         "Delay 7 at end of record\n",
+         "End of file\r\n" + summary("0", "0")},
+        {{"Z", "E", "O", "N"},
+         "1's complement checksum\nDoing only even bytes\nDoing only odd bytes\n"
+         "Don't generate an EOF record\n",
+         "End of file\r\n" + summary("1", "2")},
+        // A value word is used up even when refused, and the loop goes on.
+        {{"L", "X"}, "Bad hex number\n", USAGE},
+        {{"L", "zz", "X"}, "Bad hex number\nOutput to the console\n", USAGE},
+        {{"R", "-1"}, "Bad hex number\n", USAGE},
+        {{"S", "+5"}, "Bad decimal number\n", USAGE},
+        {{"L"}, "Bad hex number\n", USAGE},
+        {{"B"}, "Bad decimal number\n", USAGE},
+        {{"M"}, "Bad decimal number\n", USAGE},
+        {{"B", "1024"}, "1024 Byte records\n", CONVERTED},
+        {{"B", "1025"}, "1025 Byte records\nByte count must be <1025\n", USAGE},
+        {{"B", "0"}, "0 Byte records\nByte count must be >0\n", USAGE},
+        {{"B", "65536"}, "0 Byte records\nByte count must be >0\n", USAGE},
+        {{"B", "40000"}, "-25536 Byte records\nByte count must be >0\n", USAGE},
+        {{"?", "B", "2000", "S", "1"},
+         "Bad option: ?\n2000 Byte records\nByte count must be <1025\nSkip 1 bytes\n",
+         USAGE},
+        // F without a name leaves the run going without the file channel.
+        {{"F"}, "Missing a filename\n", CONVERTED},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args{"in.bin"};
+        args.insert(args.end(), c.words.begin(), c.words.end());
+        RunResult r = korvan(dir, args);
+        EXPECT_EQ(r.out, BANNER + console(c.messages) + c.after) << "words starting " << c.words[0];
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+TEST_F(CommandLine, MissingInputCreatesNoOutputFile) {
+    RunResult r = korvan(dir, {"nothere.bin", "F", "out.hex"});
+    EXPECT_EQ(r.out,
+              BANNER + console("Sending output to out.hex\n") + "\r\nCan't find nothere.bin");
+    EXPECT_FALSE(dir.exists("out.hex"));
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(CommandLine, OutputThatCannotBeCreated) {
+    RunResult r = korvan(dir, {"in.bin", "F", "no/such/dir.hex"});
+    EXPECT_EQ(r.out, BANNER + console("Sending output to no/such/dir.hex\n") +
+                         "\r\nCan't create no/such/dir.hex");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(CommandLine, BadOptionOpensNoFile) {
+    RunResult r = korvan(dir, {"in.bin", "F", "out.hex", "Q"});
+    EXPECT_EQ(r.out, BANNER + console("Sending output to out.hex\nBad option: Q\n") + USAGE);
+    EXPECT_FALSE(dir.exists("out.hex"));
+}
+
+TEST_F(CommandLine, LastOfRepeatedFileOptionsWins) {
+    RunResult r = korvan(dir, {"in.bin", "F", "first.hex", "F", "second.hex"});
+    EXPECT_EQ(r.out, BANNER +
+                         console("Sending output to first.hex\nSending output to second.hex\n") +
+                         CONVERTED);
+    EXPECT_FALSE(dir.exists("first.hex"));
+    EXPECT_EQ(dir.read("second.hex"), ":03000000010203F7\r\n:00000001FF\r\n\x1A");
+}
+
+TEST_F(CommandLine, LongNamesAreHeldWhole) {
+    const std::string long_in = std::string(40, 'i') + ".bin";
+    const std::string long_out = std::string(40, 'o') + ".hex";
+    dir.write(long_in, IN_BIN);
+    RunResult r = korvan(dir, {long_in, "F", long_out});
+    EXPECT_EQ(r.out, BANNER + console("Sending output to " + long_out + "\n") + CONVERTED);
+    EXPECT_EQ(dir.read(long_out), ":03000000010203F7\r\n:00000001FF\r\n\x1A");
+}
+
+TEST_F(CommandLine, OutputNamingTheInputLeavesItUntouched) {
+    symlink("in.bin", dir.file("link.bin").c_str());
+    for (const std::string name : {"in.bin", "link.bin"}) {
+        RunResult r = korvan(dir, {"in.bin", "F", name});
+        EXPECT_EQ(r.out, BANNER + console("Sending output to " + name + "\n") +
+                             "\r\nCan't create " + name);
+        EXPECT_EQ(r.err, "korvan: " + name + ": is the input file\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(dir.read("in.bin"), IN_BIN);
+    }
+}
+
+TEST_F(CommandLine, RecordsAboveStandardLengthWarnOnStandardError) {
+    RunResult r = korvan(dir, {"in.bin", "B", "256"});
+    EXPECT_EQ(r.err,
+              "korvan: warning: records of more than 255 bytes are not standard Intel HEX\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(korvan(dir, {"in.bin", "B", "255"}).err, "");
+}
+
+} // namespace

@@ -1,0 +1,52 @@
+// Runs the built converter in a scratch folder.
+#pragma once
+
+#include "process.h"
+#include "scratch.h"
+
+#include <string>
+#include <vector>
+
+// Standard output is redirected (a pipe) unless the options say otherwise.
+inline RunResult korvan(const ScratchDir &dir, const std::vector<std::string> &args,
+                        RunOptions options = {}) {
+    options.cwd = dir.path();
+    if (options.env.empty()) options.env.push_back("KORVAN_AUX=/nonexistent/aux");
+    return run_program(KORVAN_BIN, args, options);
+}
+
+// Console text as a redirected run writes it: every line feed that does not
+// follow a carriage return gets one.
+inline std::string console(const std::string &text) {
+    std::string out;
+    char prev = 0;
+    for (char c : text) {
+        if (c == '\n' && prev != '\r') out += '\r';
+        out += c;
+        prev = c;
+    }
+    return out;
+}
+
+inline const std::string BANNER = console("KORVAN binary image to Intel HEX converter\n"
+                                          "Version " KORVAN_VERSION "\n");
+
+inline const std::string USAGE = "Try:  KORVAN <file> <options>, where <options> is"
+                                 " one or more of the following:"
+                                 "\r\n\t L <xxxx> set load address,(default 0000)"
+                                 "\r\n\t R <xxxx> set start address,(default 0000)"
+                                 "\r\n\t B <dddd> record byte count, default 32,"
+                                 "\r\n\t S <dddd> skip <dddd> bytes before processing,"
+                                 "\r\n\t W <dddd> delay between characters,(0-65535)"
+                                 "\r\n\t M <dddd> delay at end of line(0-65535),"
+                                 "\r\n\t F <file> send hex to <file>,"
+                                 "\r\n\t A Send to the AUX device,"
+                                 "\r\n\t Z Make 1's complement checksums,"
+                                 "\r\n\t X Output to the console,"
+                                 "\r\n\t E Do only even addressed bytes,"
+                                 "\r\n\t O Do only odd addressed bytes,";
+
+// The summary line as the console shows it.
+inline std::string summary(const std::string &count, const std::string &sum) {
+    return "Total byte count =" + count + "d, data checksum =" + sum + "h\r\n";
+}

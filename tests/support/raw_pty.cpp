@@ -1,0 +1,49 @@
+#include "raw_pty.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdexcept>
+#include <termios.h>
+#include <unistd.h>
+
+RawPty::RawPty() {
+    char name[256];
+    termios raw{};
+    cfmakeraw(&raw);
+    if (openpty(&master_, &slave_, name, &raw, nullptr) != 0) throw std::runtime_error("openpty");
+    slave_name_ = name;
+}
+
+RawPty::~RawPty() {
+    close(master_);
+    close(slave_);
+}
+
+std::vector<RawPty::Chunk> RawPty::read_until(char last, std::chrono::milliseconds timeout) {
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + timeout;
+    std::vector<Chunk> chunks;
+    char buf[4096];
+    for (;;) {
+        auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+        if (left <= 0) break;
+        pollfd fd{master_, POLLIN, 0};
+        int ready = poll(&fd, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        ssize_t got = read(master_, buf, sizeof buf);
+        if (got <= 0) break;
+        chunks.push_back({steady_clock::now(), std::string(buf, static_cast<size_t>(got))});
+        if (chunks.back().bytes.find(last) != std::string::npos) break;
+    }
+    return chunks;
+}
+
+std::string joined(const std::vector<RawPty::Chunk> &chunks) {
+    std::string all;
+    for (const auto &c : chunks)
+        all += c.bytes;
+    return all;
+}
