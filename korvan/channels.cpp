@@ -2,45 +2,44 @@
 
 #include "host.h"
 
-FileChannel file_channel;
+uint8_t file_block[FILE_BLOCK_SIZE];
+size_t file_block_fill;
+bool file_in_blocks;
+bool file_alone;
 
 namespace {
 const char *file_name = "";
+bool file_failed; // a write has failed; later characters are dropped
 bool aux_failed;
-
-bool flush_file() {
-    if (file_channel.count > 0 && !file_channel.failed &&
-        !host_write(output_handle, file_channel.data, file_channel.count)) {
-        host_warn(file_name);
-        file_channel.failed = true;
-    }
-    file_channel.count = 0;
-    return !file_channel.failed;
-}
 } // namespace
 
 void file_channel_begin(const char *name) {
     file_name = name;
-    file_channel.blocks = host_is_regular_file(output_handle);
-    file_channel.failed = false;
-    file_channel.count = 0;
-    file_channel.alone = file_channel.blocks && !settings.to_console && !settings.to_aux &&
-                         signed16(settings.char_delay) <= 0 &&
-                         signed16(settings.record_end_delay) <= 0;
+    file_in_blocks = host_is_regular_file(output_handle);
+    file_failed = false;
+    file_block_fill = 0;
+    file_alone = file_in_blocks && !settings.to_console && !settings.to_aux &&
+                 signed16(settings.char_delay) <= 0 && signed16(settings.record_end_delay) <= 0;
 }
 
-void file_channel_put_slow(uint8_t c) {
-    if (file_channel.blocks) {
-        flush_file();
-        file_channel.data[file_channel.count++] = c;
-    } else if (!file_channel.failed && !host_write(output_handle, &c, 1)) {
+size_t file_channel_write_block(size_t fill) {
+    if (fill > 0 && !file_failed && !host_write(output_handle, file_block, fill)) {
         host_warn(file_name);
-        file_channel.failed = true;
+        file_failed = true;
+    }
+    return 0;
+}
+
+void file_channel_put_device(uint8_t c) {
+    if (!file_failed && !host_write(output_handle, &c, 1)) {
+        host_warn(file_name);
+        file_failed = true;
     }
 }
 
 bool file_channel_close() {
-    bool ok = flush_file();
+    file_block_fill = file_channel_write_block(file_block_fill);
+    bool ok = !file_failed;
     if (!host_close(output_handle)) {
         host_warn(file_name);
         ok = false;

@@ -9,22 +9,22 @@
 #include <cstddef>
 #include <cstdint>
 
-// The output file channel. A regular file is written in large blocks; a
-// device gets one write per character, so that the pacing reaches it.
-struct FileChannel {
-    bool blocks;  // collect characters into data
-    bool failed;  // a write has failed; later characters are dropped
-    bool alone;   // collects blocks and is the only channel, with no pause set
-    size_t count; // characters waiting in data
-    uint8_t data[256 * 1024];
-};
+// The output file channel. A regular file is collected in a block and written
+// a block at a time; a device gets one write per character, so that the
+// pacing reaches it. The block and its fill are separate variables that no
+// called function touches, so that the fill can stay in a register.
+constexpr size_t FILE_BLOCK_SIZE = 256 * 1024;
+extern uint8_t file_block[FILE_BLOCK_SIZE];
+extern size_t file_block_fill;
+extern bool file_in_blocks;
+extern bool file_alone; // in blocks, the only channel, and no pause set
 
-extern FileChannel file_channel;
-
-// Prepares the file channel for the newly created output_handle; the
-// settings are final by then.
+// Prepares the file channel for the newly created output_handle.
 void file_channel_begin(const char *name);
-void file_channel_put_slow(uint8_t c);
+// Writes the first `fill` bytes of the block; returns the new fill, 0.
+size_t file_channel_write_block(size_t fill);
+// Writes one character to a device.
+void file_channel_put_device(uint8_t c);
 // Writes out what is waiting and closes the output file; false when a write
 // or the close failed (the failure is reported on standard error).
 bool file_channel_close();
@@ -38,17 +38,20 @@ void aux_put(uint8_t c);
 inline void emit_char(uint16_t c) {
     const auto byte = static_cast<uint8_t>(c);
 
-    // The usual run, a file written without pacing, costs one store.
-    if (file_channel.alone && file_channel.count < sizeof file_channel.data) {
-        file_channel.data[file_channel.count++] = byte;
+    // The usual run, a file written without pacing, costs a store.
+    if (file_alone && file_block_fill < FILE_BLOCK_SIZE) {
+        file_block[file_block_fill++] = byte;
         return;
     }
     if (settings.to_console) console_put(byte);
     if (settings.to_file) {
-        if (file_channel.blocks && file_channel.count < sizeof file_channel.data)
-            file_channel.data[file_channel.count++] = byte;
-        else
-            file_channel_put_slow(byte);
+        if (file_in_blocks) {
+            if (file_block_fill == FILE_BLOCK_SIZE)
+                file_block_fill = file_channel_write_block(file_block_fill);
+            file_block[file_block_fill++] = byte;
+        } else {
+            file_channel_put_device(byte);
+        }
     }
     const int count = signed16(byte == '\r' ? settings.record_end_delay : settings.char_delay);
     if (count > 0) host_pause(count);

@@ -38,18 +38,16 @@ uint8_t low_byte(uint16_t word) {
 // emit_char in order. The longest line is ":", length, address, type, 1024
 // data bytes, checksum, CR and LF.
 char record_line[1 + 2 * (1 + 2 + 1 + MAX_RECORD + 1) + 2];
-size_t line_length;
 
-void put_hex_byte(uint8_t value) {
-    record_line[line_length] = HEX_PAIRS[2 * value];
-    record_line[line_length + 1] = HEX_PAIRS[2 * value + 1];
-    line_length += 2;
+char *put_hex_byte(char *at, uint8_t value) {
+    at[0] = HEX_PAIRS[2 * value];
+    at[1] = HEX_PAIRS[2 * value + 1];
+    return at + 2;
 }
 
-void send_line() {
-    for (size_t i = 0; i < line_length; i++)
-        emit_char(static_cast<uint8_t>(record_line[i]));
-    line_length = 0;
+void send_line(const char *end) {
+    for (const char *p = record_line; p < end; p++)
+        emit_char(static_cast<uint8_t>(*p));
 }
 
 } // namespace
@@ -88,18 +86,19 @@ uint16_t write_record(int16_t count) {
     // goes out, so that the length can lead the record.
     const uint16_t address = n > 0 ? settings.load_address : settings.start_address;
     if (n == 0 && !settings.end_record) return 0;
-    record_line[line_length++] = ':';
-    put_hex_byte(low_byte(n));
-    put_hex_byte(high_byte(address));
-    put_hex_byte(low_byte(address));
-    put_hex_byte(n > 0 ? 0x00 : 0x01);
+    char *at = record_line;
+    *at++ = ':';
+    at = put_hex_byte(at, low_byte(n));
+    at = put_hex_byte(at, high_byte(address));
+    at = put_hex_byte(at, low_byte(address));
+    at = put_hex_byte(at, n > 0 ? 0x00 : 0x01);
     for (int i = 0; i < n; i++)
-        put_hex_byte(record_data[i]);
+        at = put_hex_byte(at, record_data[i]);
     sum = static_cast<uint16_t>(sum + n + high_byte(address) + low_byte(address) + (n > 0 ? 0 : 1));
-    put_hex_byte(low_byte(static_cast<uint16_t>(~sum + settings.checksum_adjust)));
-    record_line[line_length++] = '\r';
-    record_line[line_length++] = '\n';
-    send_line();
+    at = put_hex_byte(at, low_byte(static_cast<uint16_t>(~sum + settings.checksum_adjust)));
+    *at++ = '\r';
+    *at++ = '\n';
+    send_line(at);
     if (n > 0) settings.load_address = static_cast<uint16_t>(settings.load_address + n);
     return n;
 }

@@ -4,28 +4,31 @@
 #include <cstddef>
 #include <cstdint>
 
-struct InputBuffer {
-    size_t next;  // index of the next byte to hand out
-    size_t count; // bytes in data
-    uint8_t data[64 * 1024];
-};
-
-extern InputBuffer input_buffer;
+// The block and its two indexes are separate variables, and the refill
+// touches neither index, so that the next index can stay in a register.
+constexpr size_t INPUT_BLOCK_SIZE = 64 * 1024;
+extern uint8_t input_block[INPUT_BLOCK_SIZE];
+extern size_t input_next;  // index of the next byte to hand out
+extern size_t input_count; // bytes in the block
 
 // Starts reading a newly opened input; name is used in diagnostics.
 void input_begin(const char *name);
 
-// Reads the next block; the result is that of read_input_byte.
-int input_refill(int handle, uint8_t *byte);
+// Reads the next block: the number of bytes read, 0 at end of file, -1 on
+// an error (the first one is reported on standard error).
+long input_read_block(int handle);
 
 // Reads one byte: 1 and the byte, 0 at end of file, -1 on an error.
 inline int read_input_byte(int handle, uint8_t *byte) {
-    if (input_buffer.next < input_buffer.count) {
-        *byte = input_buffer.data[input_buffer.next++];
-        return 1;
+    if (input_next == input_count) {
+        long got = input_read_block(handle);
+        if (got <= 0) return got < 0 ? -1 : 0;
+        input_count = static_cast<size_t>(got);
+        input_next = 0;
     }
-    return input_refill(handle, byte);
+    *byte = input_block[input_next++];
+    return 1;
 }
 
-// Whether a read has failed; the first failure is reported on standard error.
+// Whether a read has failed.
 bool input_failed();
