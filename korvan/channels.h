@@ -11,8 +11,8 @@
 
 // The output file channel. A regular file is collected in a block and written
 // a block at a time; a device gets one write per character, so that the
-// pacing reaches it. The block and its fill are separate variables that no
-// called function touches, so that the fill can stay in a register.
+// pacing reaches it. Only emit_char changes the fill (writing a block takes
+// the fill and returns the new one), which keeps its hot path short.
 constexpr size_t FILE_BLOCK_SIZE = 256 * 1024;
 extern uint8_t file_block[FILE_BLOCK_SIZE];
 extern size_t file_block_fill;

@@ -36,13 +36,10 @@ void usage() {
         "\n\t E Do only even addressed bytes,",
         "\n\t O Do only odd addressed bytes,",
     };
-    for (const char *line : lines)
-        console_print("%s", line);
+    for (const char *line : lines) console_print("%s", line);
 }
 
-char to_upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Checks a record length taken by B; prints the refusal when it cannot run.
 bool record_length_ok(uint16_t length) {
@@ -64,8 +61,7 @@ bool read_options(int word_count, char **words) {
     bool options_ok = true;
     for (int i = 1; i < word_count; i++) {
         const char *word = words[i];
-        while (*word == '-')
-            word++;
+        while (*word == '-') word++;
         const char key = to_upper(*word);
 
         // Options with a value use up the next word, whatever it holds.

@@ -26,8 +26,7 @@ void put_number(uint16_t value, unsigned base) {
         digits[n++] = "0123456789ABCDEF"[value % base];
         value = static_cast<uint16_t>(value / base);
     } while (value != 0);
-    while (n > 0)
-        console_put(static_cast<uint8_t>(digits[--n]));
+    while (n > 0) console_put(static_cast<uint8_t>(digits[--n]));
 }
 
 } // namespace

@@ -27,12 +27,8 @@ constexpr auto HEX_PAIRS = [] {
     return pairs;
 }();
 
-uint8_t high_byte(uint16_t word) {
-    return static_cast<uint8_t>(word >> 8);
-}
-uint8_t low_byte(uint16_t word) {
-    return static_cast<uint8_t>(word);
-}
+uint8_t high_byte(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
+uint8_t low_byte(uint16_t word) { return static_cast<uint8_t>(word); }
 
 // A record line is built whole, then each of its characters goes through
 // emit_char in order. The longest line is ":", length, address, type, 1024
@@ -45,23 +41,15 @@ char *put_hex_byte(char *at, uint8_t value) {
     return at + 2;
 }
 
+char *put_hex_word(char *at, uint16_t value) {
+    return put_hex_byte(put_hex_byte(at, high_byte(value)), low_byte(value));
+}
+
 void send_line(const char *end) {
-    for (const char *p = record_line; p < end; p++)
-        emit_char(static_cast<uint8_t>(*p));
+    for (const char *p = record_line; p < end; p++) emit_char(static_cast<uint8_t>(*p));
 }
 
 } // namespace
-
-void emit_hex_byte(uint16_t value) {
-    const char *pair = &HEX_PAIRS[2 * low_byte(value)];
-    emit_char(static_cast<uint8_t>(pair[0]));
-    emit_char(static_cast<uint8_t>(pair[1]));
-}
-
-void emit_hex_word(uint16_t value) {
-    emit_hex_byte(high_byte(value));
-    emit_hex_byte(low_byte(value));
-}
 
 uint16_t write_record(int16_t count) {
     uint16_t n = 0;
@@ -89,11 +77,9 @@ uint16_t write_record(int16_t count) {
     char *at = record_line;
     *at++ = ':';
     at = put_hex_byte(at, low_byte(n));
-    at = put_hex_byte(at, high_byte(address));
-    at = put_hex_byte(at, low_byte(address));
+    at = put_hex_word(at, address);
     at = put_hex_byte(at, n > 0 ? 0x00 : 0x01);
-    for (int i = 0; i < n; i++)
-        at = put_hex_byte(at, record_data[i]);
+    for (int i = 0; i < n; i++) at = put_hex_byte(at, record_data[i]);
     sum = static_cast<uint16_t>(sum + n + high_byte(address) + low_byte(address) + (n > 0 ? 0 : 1));
     at = put_hex_byte(at, low_byte(static_cast<uint16_t>(~sum + settings.checksum_adjust)));
     *at++ = '\r';

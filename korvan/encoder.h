@@ -17,9 +17,3 @@ void convert_stream();
 // one data record; with none selected writes the end record if one is
 // wanted. Returns the number of bytes selected.
 uint16_t write_record(int16_t count);
-
-// Two hexadecimal digits for the low byte of value.
-void emit_hex_byte(uint16_t value);
-
-// Four hexadecimal digits, high byte first.
-void emit_hex_word(uint16_t value);

@@ -106,9 +106,7 @@ bool host_write(int handle, const uint8_t *bytes, size_t count) {
     return true;
 }
 
-bool host_close(int handle) {
-    return close(handle) == 0;
-}
+bool host_close(int handle) { return close(handle) == 0; }
 
 bool host_is_regular_file(int handle) {
     struct stat st;
@@ -134,9 +132,7 @@ void host_pause(int count) {
     }
 }
 
-bool host_stdout_is_terminal() {
-    return isatty(STDOUT_FILENO) == 1;
-}
+bool host_stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
 void host_write_stdout(const char *bytes, size_t count) {
     host_write(STDOUT_FILENO, reinterpret_cast<const uint8_t *>(bytes), count);

@@ -23,6 +23,4 @@ long input_read_block(int handle) {
     return got;
 }
 
-bool input_failed() {
-    return read_failed;
-}
+bool input_failed() { return read_failed; }

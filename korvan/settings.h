@@ -35,6 +35,4 @@ extern int aux_handle;
 void reset_settings();
 
 // A 16-bit word read as a signed number.
-inline int16_t signed16(uint16_t word) {
-    return static_cast<int16_t>(word);
-}
+inline int16_t signed16(uint16_t word) { return static_cast<int16_t>(word); }

@@ -62,16 +62,13 @@ Image expected_image(const std::string &input, const Case &c) {
     return image;
 }
 
-bool have_program(const char *path) {
-    return access(path, X_OK) == 0;
-}
+bool have_program(const char *path) { return access(path, X_OK) == 0; }
 
 // The image as a binary file that starts at `base`, gaps filled with zeros,
 // as srec_cat and objcopy write it.
 std::string to_binary(const Image &image, uint32_t base) {
     std::string binary(image.empty() ? 0 : image.rbegin()->first + 1 - base, '\0');
-    for (auto [address, byte] : image)
-        binary[address - base] = static_cast<char>(byte);
+    for (auto [address, byte] : image) binary[address - base] = static_cast<char>(byte);
     return binary;
 }
 
@@ -102,8 +99,7 @@ TEST_F(Interop, PythonIntelHexReadsEverySelectedByte) {
         ASSERT_EQ(r.status, 0) << r.err;
         Image read;
         std::istringstream lines(r.out);
-        for (uint32_t a, b; lines >> a >> b;)
-            read[a] = static_cast<uint8_t>(b);
+        for (uint32_t a, b; lines >> a >> b;) read[a] = static_cast<uint8_t>(b);
         EXPECT_EQ(read, expected_image(input, c)) << "size " << c.size;
     }
 }

@@ -49,8 +49,7 @@ TEST(ParseHexValue, WordsFromTheTable) {
          "2",
          true, 1}, // bytes above 0x7F are not digits
     };
-    for (const auto &c : cases)
-        check(parse_hex_value, c);
+    for (const auto &c : cases) check(parse_hex_value, c);
 }
 
 TEST(ParseDecimalValue, WordsFromTheTable) {
@@ -63,8 +62,7 @@ TEST(ParseDecimalValue, WordsFromTheTable) {
         {" 9", true, 9},         {"-5", false, 0},        {"+5", false, 0},
         {"abc", false, 0},       {"", false, 0},          {"\xB9", false, 0},
     };
-    for (const auto &c : cases)
-        check(parse_decimal_value, c);
+    for (const auto &c : cases) check(parse_decimal_value, c);
 }
 
 } // namespace

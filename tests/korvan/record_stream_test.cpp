@@ -10,15 +10,13 @@ namespace {
 
 std::string bytes(std::initializer_list<int> values) {
     std::string s;
-    for (int v : values)
-        s += static_cast<char>(v);
+    for (int v : values) s += static_cast<char>(v);
     return s;
 }
 
 std::string counting(size_t n) {
     std::string s;
-    for (size_t i = 0; i < n; i++)
-        s += static_cast<char>(i * 7 + 3);
+    for (size_t i = 0; i < n; i++) s += static_cast<char>(i * 7 + 3);
     return s;
 }
 
@@ -48,8 +46,7 @@ int byte_at(const std::string &line, size_t index) {
 // The sum of all bytes of a record line, checksum included, modulo 256.
 int record_sum(const std::string &line) {
     int sum = 0;
-    for (size_t i = 0; 1 + 2 * i < line.size(); i++)
-        sum += byte_at(line, i);
+    for (size_t i = 0; 1 + 2 * i < line.size(); i++) sum += byte_at(line, i);
     return sum & 0xFF;
 }
 
@@ -82,8 +79,7 @@ TEST_F(RecordStream, ChecksumsMakeEveryRecordSumToZeroOrOnes) {
         if (ones) options.push_back("Z");
         auto lines = records(convert(counting(300), options));
         ASSERT_EQ(lines.size(), 19u); // 17 full records, one of 11 bytes, the end record
-        for (const auto &line : lines)
-            EXPECT_EQ(record_sum(line), ones ? 0xFF : 0x00) << line;
+        for (const auto &line : lines) EXPECT_EQ(record_sum(line), ones ? 0xFF : 0x00) << line;
     }
 }
 

@@ -16,9 +16,7 @@
 
 namespace {
 
-void set_nonblocking(int fd) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
+void set_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 } // namespace
 
@@ -58,10 +56,8 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
             close(fd);
         if (out_file >= 0) close(out_file);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-        for (const auto &name : options.unset)
-            unsetenv(name.c_str());
-        for (const auto &entry : options.env)
-            putenv(const_cast<char *>(entry.c_str()));
+        for (const auto &name : options.unset) unsetenv(name.c_str());
+        for (const auto &entry : options.env) putenv(const_cast<char *>(entry.c_str()));
         if (options.stack_limit >= 0) {
             rlimit lim{static_cast<rlim_t>(options.stack_limit),
                        static_cast<rlim_t>(options.stack_limit)};
@@ -69,8 +65,7 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
         }
         std::vector<char *> argv;
         argv.push_back(const_cast<char *>(program.c_str()));
-        for (const auto &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
+        for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
         execv(program.c_str(), argv.data());
         _exit(127);

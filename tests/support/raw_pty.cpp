@@ -43,7 +43,6 @@ std::vector<RawPty::Chunk> RawPty::read_until(char last, std::chrono::millisecon
 
 std::string joined(const std::vector<RawPty::Chunk> &chunks) {
     std::string all;
-    for (const auto &c : chunks)
-        all += c.bytes;
+    for (const auto &c : chunks) all += c.bytes;
     return all;
 }

@@ -26,9 +26,7 @@ void ScratchDir::write(const std::string &name, const std::string &bytes) const 
     write_file(file(name), bytes);
 }
 
-std::string ScratchDir::read(const std::string &name) const {
-    return read_file(file(name));
-}
+std::string ScratchDir::read(const std::string &name) const { return read_file(file(name)); }
 
 bool ScratchDir::exists(const std::string &name) const {
     struct stat st {};
