@@ -56,7 +56,15 @@ bool record_length_ok(uint16_t length) {
     return true;
 }
 
-// Reads the option words; returns whether the run may go ahead.
+// Writes out the console and returns the exit status: 1 when a file could
+// not be read or written, which only standard error tells; 0 otherwise.
+int end_process(bool io_failed = false) {
+    console_flush();
+    return io_failed ? 1 : 0;
+}
+
+} // namespace
+
 bool read_options(int word_count, char **words) {
     bool options_ok = true;
     for (int i = 1; i < word_count; i++) {
@@ -143,15 +151,6 @@ bool read_options(int word_count, char **words) {
     }
     return options_ok;
 }
-
-// Writes out the console and returns the exit status: 1 when a file could
-// not be read or written, which only standard error tells; 0 otherwise.
-int end_process(bool io_failed = false) {
-    console_flush();
-    return io_failed ? 1 : 0;
-}
-
-} // namespace
 
 int korvan_main(int word_count, char **words) {
     reset_settings();

@@ -4,3 +4,7 @@
 // Runs the converter on the words that follow the program's name and returns
 // the exit status: 0, or 1 after a failed read or write of a file.
 int korvan_main(int word_count, char **words);
+
+// Reads the option words that follow the input name (words[1] on) into the
+// settings, printing each message; returns whether the run may go ahead.
+bool read_options(int word_count, char **words);

@@ -1,0 +1,70 @@
+// The option loop on arbitrary word lists (the input split at zero bytes).
+// Whatever the words, the loop must end, and a run it lets go ahead must
+// have a record length that the encoder can use.
+#include "command_line.h"
+#include "console.h"
+#include "settings.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::set<int> open_fds() {
+    std::set<int> fds;
+    DIR *dir = opendir("/proc/self/fd");
+    for (dirent *entry; (entry = readdir(dir)) != nullptr;)
+        if (entry->d_name[0] != '.') fds.insert(atoi(entry->d_name));
+    fds.erase(dirfd(dir));
+    closedir(dir);
+    return fds;
+}
+
+std::set<int> fds_at_start;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    // Option A opens the serial device: make it the null device. The
+    // messages go to the console: discard them.
+    setenv("KORVAN_AUX", "/dev/null", 1);
+    int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, STDOUT_FILENO);
+    close(null_fd);
+    fds_at_start = open_fds();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    std::vector<std::string> words{"in.bin"};
+    std::string word;
+    for (size_t i = 0; i < size; i++) {
+        if (data[i] == 0) {
+            words.push_back(word);
+            word.clear();
+        } else {
+            word += static_cast<char>(data[i]);
+        }
+    }
+    words.push_back(word);
+    std::vector<char *> argv;
+    for (auto &w : words) argv.push_back(w.data());
+
+    reset_settings();
+    bool ok = read_options(static_cast<int>(argv.size()), argv.data());
+    console_flush();
+    // Every A opened the device once more, as it should; close them all.
+    for (int fd : open_fds())
+        if (!fds_at_start.count(fd)) close(fd);
+    if (ok && (signed16(settings.record_length) < 1 || signed16(settings.record_length) > 1024))
+        abort();
+    if (settings.wanted_parity > 1 || settings.checksum_adjust > 1) abort();
+    return 0;
+}
