@@ -13,7 +13,7 @@
 // a block at a time; a device gets one write per character, so that the
 // pacing reaches it. Only emit_char changes the fill (writing a block takes
 // the fill and returns the new one), which keeps its hot path short.
-constexpr size_t FILE_BLOCK_SIZE = 256 * 1024;
+constexpr size_t FILE_BLOCK_SIZE = size_t{256} * 1024;
 extern uint8_t file_block[FILE_BLOCK_SIZE];
 extern size_t file_block_fill;
 extern bool file_in_blocks;

@@ -53,7 +53,9 @@ void console_flush() {
     if (n > 0) host_write_stdout(out, n);
 }
 
-void console_print(const char *format, ...) {
+// A C-style variadic function, so that the compiler checks every call's
+// arguments against its format as it does for printf.
+void console_print(const char *format, ...) { // NOLINT(cert-dcl50-cpp)
     va_list args;
     va_start(args, format);
     for (const char *p = format; *p != '\0'; p++) {

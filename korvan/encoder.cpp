@@ -20,7 +20,7 @@ uint8_t record_data[MAX_RECORD];
 // The two digits of every byte value, "00" to "FF".
 constexpr auto HEX_PAIRS = [] {
     std::array<char, 512> pairs{};
-    for (int v = 0; v < 256; v++) {
+    for (size_t v = 0; v < 256; v++) {
         pairs[2 * v] = "0123456789ABCDEF"[v >> 4];
         pairs[2 * v + 1] = "0123456789ABCDEF"[v & 0xF];
     }
@@ -36,8 +36,9 @@ uint8_t low_byte(uint16_t word) { return static_cast<uint8_t>(word); }
 char record_line[1 + 2 * (1 + 2 + 1 + MAX_RECORD + 1) + 2];
 
 char *put_hex_byte(char *at, uint8_t value) {
-    at[0] = HEX_PAIRS[2 * value];
-    at[1] = HEX_PAIRS[2 * value + 1];
+    const size_t pair = 2 * static_cast<size_t>(value);
+    at[0] = HEX_PAIRS[pair];
+    at[1] = HEX_PAIRS[pair + 1];
     return at + 2;
 }
 

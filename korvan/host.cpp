@@ -33,13 +33,13 @@ long long monotonic_ns() {
 } // namespace
 
 const char *host_device_path(const char *name) {
+    // The longest device name, COM1 or LPT1, with its colon.
+    size_t n = strlen(name);
+    if (n > 5) return nullptr;
     char upper[6];
-    size_t n = 0;
-    for (; name[n] != '\0'; n++) {
-        if (n == 5) return nullptr;
-        char c = name[n];
-        upper[n] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    }
+    for (size_t i = 0; i < n; i++)
+        upper[i] =
+            name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
     if (n > 0 && upper[n - 1] == ':') n--;
     upper[n] = '\0';
 

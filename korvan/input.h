@@ -6,7 +6,7 @@
 
 // The block and its two indexes are separate variables, and the refill
 // touches neither index, so that the next index can stay in a register.
-constexpr size_t INPUT_BLOCK_SIZE = 64 * 1024;
+constexpr size_t INPUT_BLOCK_SIZE = size_t{64} * 1024;
 extern uint8_t input_block[INPUT_BLOCK_SIZE];
 extern size_t input_next;  // index of the next byte to hand out
 extern size_t input_count; // bytes in the block
