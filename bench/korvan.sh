@@ -49,3 +49,15 @@ done
 
 cat img.bin img.bin img.bin img.bin >img64.bin
 echo "korvan peak RSS on a 64 MB image: $(peak_kib "$korvan" img64.bin F img64.hex) KiB"
+
+# Pacing: a 100-byte image makes 266 characters: 261 that W paces and 5 CRs that M paces.
+head -c 100 img.bin >pace.bin
+for pause in "W 10" "W 50" "M 100"; do
+  set -- $pause
+  if [ "$1" = W ]; then asked_us=$((261 * $2 * 100)); else asked_us=$((5 * $2 * 100)); fi
+  start=$(date +%s%N)
+  "$korvan" pace.bin F pace.hex $pause >/dev/null
+  took_us=$((($(date +%s%N) - start) / 1000))
+  awk -v p="$pause" -v a="$asked_us" -v t="$took_us" \
+    'BEGIN {printf "pacing %-6s asked %8.1f ms, took %8.1f ms (%+.1f%%, process start included)\n", p, a / 1000, t / 1000, 100 * (t - a) / a}'
+done
