@@ -50,6 +50,8 @@ TEST_P(Copy, WritesTheExpandedFileAndAMarkPerPass) {
 
 const CopyCase copy_cases[] = {
     {"EmptyFile", "", "", 1},
+    {"TabStops", "a\tb\n\tx\nabcd\te\nabc\t\tz\n", "a   b\r\n    x\r\nabcd    e\r\nabc     z\r\n",
+     5},
     {"ThreeLines", "one\n\ttwo\nthree\t3\n", "one\r\n    two\r\nthree   3\r\n", 4},
     {"LastLineWithoutLineFeed", "a\nb\tc", "a\r\nb   c", 3},
     {"CarriageReturnsAreDropped", "a\r\n\tb\r\nc\rd\r\n", "a\r\n    b\r\ncd\r\n", 4},
@@ -67,6 +69,28 @@ const CopyCase copy_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Copy, ::testing::ValuesIn(copy_cases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Program, OutputIsNamedByTheTextBeforeTheFirstDot) {
+    const struct {
+        const char *input;
+        const char *output;
+    } names[] = {
+        {"README", "README.tab"},
+        {"notes.txt", "notes.tab"},
+        {"B:PROG.ASM", "B:PROG.tab"},
+        {"DATA.OLD.TXT", "DATA.tab"},
+        {"12345678.DOC", "12345678.tab"},
+        {"..\\NOTES.TXT", ".tab"},
+        {"a_long_file_name.text", "a_long_file_name.tab"},
+    };
+    for (const auto &name : names) {
+        ScratchDir dir;
+        dir.write(name.input, "\t.\n");
+        RunResult run = run_tabexpand(dir, {name.input});
+        EXPECT_EQ(run.status, 0) << name.input;
+        EXPECT_EQ(dir.read(name.output), "    .\r\n") << name.input;
+    }
+}
 
 TEST(Program, FurtherWordsAndBlankArgumentsAreIgnored) {
     ScratchDir dir;
