@@ -1,0 +1,9 @@
+// The name of the filter's output file.
+#pragma once
+
+// Longest base kept: a longer name cannot be opened on Linux anyway.
+constexpr int MAX_BASE_LENGTH = 4095;
+
+// Returns the name's text before its first '.' (all of it when there is none)
+// followed by ".tab", in a static buffer that the next call overwrites.
+const char *make_output_name(const char *name);
