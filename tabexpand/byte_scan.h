@@ -23,9 +23,7 @@ inline std::uint64_t load_word(const char *at) {
 
 // Marks the zero bytes of v by their high bit. A byte above a zero byte may be
 // marked wrongly; the lowest marked byte never is.
-constexpr std::uint64_t zero_bytes(std::uint64_t v) {
-    return (v - ONES) & ~v & HIGHS;
-}
+constexpr std::uint64_t zero_bytes(std::uint64_t v) { return (v - ONES) & ~v & HIGHS; }
 
 // Marks the bytes of word that equal one of Bytes, the lowest one exactly.
 template <unsigned char... Bytes> constexpr std::uint64_t matching_bytes(std::uint64_t word) {
@@ -33,9 +31,7 @@ template <unsigned char... Bytes> constexpr std::uint64_t matching_bytes(std::ui
 }
 
 // Index of the lowest marked byte; marks is not zero.
-inline int lowest_marked(std::uint64_t marks) {
-    return std::countr_zero(marks) / 8;
-}
+inline int lowest_marked(std::uint64_t marks) { return std::countr_zero(marks) / 8; }
 
 } // namespace byte_scan
 
@@ -107,7 +103,6 @@ template <unsigned char Byte> int count_leading(const char *text, int length, in
         }
     }
     int count = 0;
-    while (count < limit && static_cast<unsigned char>(text[count]) == Byte)
-        ++count;
+    while (count < limit && static_cast<unsigned char>(text[count]) == Byte) ++count;
     return count;
 }

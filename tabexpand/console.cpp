@@ -85,9 +85,7 @@ void console_print(const char *format, ...) {
     console_call_done();
 }
 
-void report_error(const char *what) {
-    report_problem(what, std::strerror(errno));
-}
+void report_error(const char *what) { report_problem(what, std::strerror(errno)); }
 
 void report_problem(const char *what, const char *reason) {
     static const char program[] = "tabexpand: ";

@@ -109,8 +109,7 @@ bool refill(TextFile *stream) {
     }
     stream->position = stream->count = 0;
     ssize_t got;
-    do
-        got = read(stream->handle, stream->buffer, TRANSFER_SIZE);
+    do got = read(stream->handle, stream->buffer, TRANSFER_SIZE);
     while (got < 0 && errno == EINTR);
     if (got < 0) return fail(stream);
     stream->count = static_cast<int>(got);
@@ -132,8 +131,7 @@ bool put_printer(TextFile *printer, unsigned char c) {
         if (printer->handle < 0) return fail(printer);
     }
     ssize_t put;
-    do
-        put = write(printer->handle, &c, 1);
+    do put = write(printer->handle, &c, 1);
     while (put < 0 && errno == EINTR);
     return put == 1 || fail(printer);
 }
@@ -155,8 +153,7 @@ TextFile *open_text_file(const char *name, const char *mode) {
     TextFile *entry = free_entry();
     if (entry == nullptr) return nullptr;
     int handle;
-    do
-        handle = open(name, flags | O_CLOEXEC, 0666);
+    do handle = open(name, flags | O_CLOEXEC, 0666);
     while (handle < 0 && errno == EINTR);
     if (handle < 0) return nullptr;
 
@@ -250,9 +247,7 @@ int close_text_file(TextFile *stream) {
     return closed == 0 ? 0 : -1;
 }
 
-int text_file_error(TextFile *stream) {
-    return stream->error;
-}
+int text_file_error(TextFile *stream) { return stream->error; }
 
 bool is_same_file(const char *name, TextFile *stream) {
     if (stream->kind == StreamKind::printer) return false;

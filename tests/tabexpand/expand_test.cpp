@@ -21,9 +21,7 @@ struct ExpandCase {
     std::string expanded;
 };
 
-void PrintTo(const ExpandCase &c, std::ostream *os) {
-    *os << c.name;
-}
+void PrintTo(const ExpandCase &c, std::ostream *os) { *os << c.name; }
 
 class ExpandPiece : public ::testing::TestWithParam<ExpandCase> {};
 
@@ -62,8 +60,7 @@ TEST(ExpandPiece, MatchesAByteByByteExpansionAtEveryOffset) {
         std::string wanted;
         for (char c : piece) {
             if (c == '\t') {
-                do
-                    wanted += ' ';
+                do wanted += ' ';
                 while (wanted.size() % TAB_WIDTH != 0);
             } else if (c != '\r') {
                 wanted += c;

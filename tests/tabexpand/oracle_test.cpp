@@ -19,9 +19,7 @@ struct TextShape {
     bool ends_in_line_feed;
 };
 
-void PrintTo(const TextShape &c, std::ostream *os) {
-    *os << c.name;
-}
+void PrintTo(const TextShape &c, std::ostream *os) { *os << c.name; }
 
 std::string generate(const TextShape &shape, unsigned seed) {
     std::mt19937 random(seed);

@@ -12,9 +12,7 @@ struct NameCase {
     std::string output;
 };
 
-void PrintTo(const NameCase &c, std::ostream *os) {
-    *os << c.input;
-}
+void PrintTo(const NameCase &c, std::ostream *os) { *os << c.input; }
 
 class MakeOutputName : public ::testing::TestWithParam<NameCase> {};
 

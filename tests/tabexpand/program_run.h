@@ -16,7 +16,6 @@ inline RunResult run_tabexpand(const ScratchDir &dir, const std::vector<std::str
 // The console text of a copy that made count passes.
 inline std::string marks(int count) {
     std::string text;
-    for (int i = 0; i < count; ++i)
-        text += "* ";
+    for (int i = 0; i < count; ++i) text += "* ";
     return text;
 }

@@ -12,9 +12,7 @@ namespace {
 
 const std::string NEED_A_FILENAME = "** Need a filename **\t";
 
-std::string cannot_open(const std::string &name) {
-    return "* Cannot Open: " + name + " *\r\n";
-}
+std::string cannot_open(const std::string &name) { return "* Cannot Open: " + name + " *\r\n"; }
 
 // Files of the folder, as "name=contents" lines, to show that nothing changed.
 std::string listing(const ScratchDir &dir, std::initializer_list<const char *> names) {
@@ -31,9 +29,7 @@ struct CopyCase {
     int passes; // marks on the console: the pieces read, and one for the read that finds none
 };
 
-void PrintTo(const CopyCase &c, std::ostream *os) {
-    *os << c.name;
-}
+void PrintTo(const CopyCase &c, std::ostream *os) { *os << c.name; }
 
 class Copy : public ::testing::TestWithParam<CopyCase> {};
 
@@ -114,8 +110,7 @@ TEST(Program, ExistingOutputIsReplaced) {
 TEST(Program, MarksReachAFileWhole) {
     ScratchDir dir;
     std::string input;
-    for (int i = 0; i < 20000; ++i)
-        input += "\tline\n";
+    for (int i = 0; i < 20000; ++i) input += "\tline\n";
     dir.write("notes.txt", input);
     RunOptions options;
     options.stdout_to_file = true;

@@ -31,13 +31,9 @@ struct ReadCase {
     std::vector<Step> steps;
 };
 
-void PrintTo(const ReadCase &c, std::ostream *os) {
-    *os << c.name;
-}
+void PrintTo(const ReadCase &c, std::ostream *os) { *os << c.name; }
 
-std::string repeat(char c, size_t count) {
-    return std::string(count, c);
-}
+std::string repeat(char c, size_t count) { return std::string(count, c); }
 
 class ReadLine : public ::testing::TestWithParam<ReadCase> {};
 
@@ -148,9 +144,7 @@ struct WriteCase {
     std::string file;
 };
 
-void PrintTo(const WriteCase &c, std::ostream *os) {
-    *os << c.name;
-}
+void PrintTo(const WriteCase &c, std::ostream *os) { *os << c.name; }
 
 class WriteText : public ::testing::TestWithParam<WriteCase> {};
 
@@ -244,8 +238,7 @@ TEST(OpenTextFile, TableHoldsEightDiskFiles) {
     TextFile *again = open_text_file(dir.file("ninth").c_str(), "w");
     EXPECT_NE(again, nullptr) << "a closed entry is free again";
     open[3] = again;
-    for (TextFile *file : open)
-        EXPECT_EQ(close_text_file(file), 0);
+    for (TextFile *file : open) EXPECT_EQ(close_text_file(file), 0);
 }
 
 TEST(CloseTextFile, ClosingTwiceFails) {
