@@ -159,3 +159,35 @@ TEST_F(Channels, ReadErrorEndsTheRecordsAndGivesStatusOne) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Channels, TerminalShowsEachPacedRecordLineAsItEnds) {
+    dir.write("two.bin", std::string(40, 'x')); // a record of 32 bytes, one of 8
+    RawPty terminal;
+    RunOptions options;
+    options.stdout_path = terminal.slave_name();
+    RunResult r;
+    std::thread run([&] { r = korvan(dir, {"two.bin", "X", "W", "20"}, options); });
+    auto chunks = terminal.read_until('\x1A', 60s);
+    run.join();
+    // The first record line reaches the terminal, ending in CR CR LF, while
+    // the pauses of the second (2 ms for each of its 28 characters but CR)
+    // are still to come.
+    std::string shown = joined(chunks);
+    size_t at = shown.find(":20000000");
+    ASSERT_NE(at, std::string::npos);
+    steady_clock::time_point first_shown{}, last_shown = chunks.back().at;
+    std::string so_far;
+    for (const auto &c : chunks) {
+        so_far += c.bytes;
+        if (so_far.find("\r\r\n", at) != std::string::npos) {
+            first_shown = c.at;
+            break;
+        }
+    }
+    EXPECT_GE(last_shown - first_shown, 28 * 2ms);
+    EXPECT_EQ(r.status, 0);
+}
+
+} // namespace

@@ -55,6 +55,12 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
             close(fd);
         if (out_file >= 0) close(out_file);
+        if (!options.stdout_path.empty()) {
+            int fd = open(options.stdout_path.c_str(), O_WRONLY | O_NOCTTY);
+            if (fd < 0) _exit(125);
+            dup2(fd, 1);
+            close(fd);
+        }
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
         for (const auto &name : options.unset) unsetenv(name.c_str());
         for (const auto &entry : options.env) putenv(const_cast<char *>(entry.c_str()));
