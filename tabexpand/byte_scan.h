@@ -84,6 +84,7 @@ template <unsigned char... Bytes>
     }
     for (int i = 0; i < length; ++i) {
         char c = from[i];
+        // cppcheck-suppress knownConditionTrueFalse ; cppcheck reads the fold as one comparison
         if (((static_cast<unsigned char>(c) == Bytes) || ...)) return i;
         to[i] = c;
     }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cstring>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -69,19 +68,16 @@ void console_write_bytes(const char *text, int length) {
     console_call_done();
 }
 
-void console_print(const char *format, ...) {
-    va_list args;
-    va_start(args, format);
+void console_print_list(const char *format, const char *const *arguments) {
     const char *plain = format;
-    for (const char *p = format; *p != '\0'; ++p) {
+    for (const char *p = format; *p != '\0' && *arguments != nullptr; ++p) {
         if (p[0] != '%' || p[1] != 's') continue;
         console_put_bytes(plain, static_cast<int>(p - plain));
-        const char *argument = va_arg(args, const char *);
+        const char *argument = *arguments++;
         console_put_bytes(argument, static_cast<int>(std::strlen(argument)));
         plain = ++p + 1;
     }
     console_put_bytes(plain, static_cast<int>(std::strlen(plain)));
-    va_end(args);
     console_call_done();
 }
 

@@ -14,8 +14,15 @@ inline void console_write(const char *text) {
     console_write_bytes(text, static_cast<int>(std::strlen(text)));
 }
 
+// Shows format with each %s replaced, in full, by the next of the null-ended
+// arguments; a %s left over when they run out is shown as it is.
+void console_print_list(const char *format, const char *const *arguments);
+
 // Shows format with each %s replaced, in full, by the next string argument.
-void console_print(const char *format, ...);
+template <typename... Strings> void console_print(const char *format, Strings... arguments) {
+    const char *const list[] = {arguments..., nullptr};
+    console_print_list(format, list);
+}
 
 // Writes "tabexpand: what: reason\n" to standard error, the reason being the
 // system's text for errno.

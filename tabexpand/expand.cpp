@@ -21,8 +21,9 @@ int expand_piece(const char *piece, int length, char *expanded) {
             // spaces; each further one is worth TAB_WIDTH. At most four tabs
             // are taken at a time, as many as the spaces copied cover.
             int tabs = count_leading<'\t'>(piece + position, length - position, 4);
-            std::memcpy(expanded + column, spaces, static_cast<size_t>(TAB_WIDTH * tabs));
-            column += TAB_WIDTH * tabs - column % TAB_WIDTH;
+            int copied = TAB_WIDTH * tabs;
+            std::memcpy(expanded + column, spaces, static_cast<size_t>(copied));
+            column += copied - column % TAB_WIDTH;
             position += tabs;
             break;
         }

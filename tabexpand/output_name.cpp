@@ -1,6 +1,8 @@
 #include "output_name.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -14,7 +16,7 @@ const char *make_output_name(const char *name) {
     const char *dot = std::strchr(name, '.');
     size_t base = dot != nullptr ? static_cast<size_t>(dot - name) : std::strlen(name);
     if (base > MAX_BASE_LENGTH) base = MAX_BASE_LENGTH;
-    std::memcpy(derived_name, name, base);
-    std::memcpy(derived_name + base, EXTENSION, sizeof EXTENSION);
+    char *end = std::copy_n(name, base, derived_name);
+    std::copy(std::begin(EXTENSION), std::end(EXTENSION), end); // the terminator included
     return derived_name;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,9 +61,9 @@ TextFile *open_device(TextFile *stream, StreamKind kind, int handle) {
 }
 
 TextFile *free_entry() {
-    for (TextFile &entry : file_table)
-        if (!entry.in_use) return &entry;
-    return nullptr;
+    TextFile *entry = std::find_if(std::begin(file_table), std::end(file_table),
+                                   [](const TextFile &candidate) { return !candidate.in_use; });
+    return entry != std::end(file_table) ? entry : nullptr;
 }
 
 bool fail(TextFile *stream) {

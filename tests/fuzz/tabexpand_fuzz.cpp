@@ -1,0 +1,190 @@
+// read_line and the tab expansion on arbitrary bytes, run as the filter's copy
+// loop runs them: the bytes are written to an input file, which is opened with
+// "r" and read piece by piece with the filter's capacity; each piece is
+// expanded and written to an output file opened with "w". Every piece and its
+// expansion are checked against a plain byte-by-byte model on the way, and
+// after the close the output, its CR LF line ends made LF, must equal the
+// model's expansion of the whole input.
+//
+// When the first byte is 7 modulo 8, the bytes follow a filler of plain lines,
+// so long that the first transfer buffer ends with the first data[0] + 1 of
+// them and pieces also cross a refill of the buffer. That input is long and
+// slow to check, and so only one first byte in eight asks for it.
+#include "expand.h"
+#include "filter.h"
+#include "text_file.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+#define CHECK(condition)                                                                           \
+    do {                                                                                           \
+        if (!(condition)) abort();                                                                 \
+    } while (0)
+
+// The model is not the code under test: its branches are left out of the
+// coverage that guides the fuzzer. It writes its bytes by index, so that no
+// call per byte slows it down on a long input.
+#define MODEL __attribute__((no_sanitize("coverage")))
+
+constexpr size_t STOP_DISTANCE = 4;
+
+// The pieces that a copy reads, back to back in bytes; piece i ends at ends[i].
+struct Pieces {
+    std::string bytes;
+    std::vector<size_t> ends;
+};
+
+// The pieces that a copy reads from input, in order; the read after the last
+// delivers none. A call consumes at most capacity - 1 bytes. CR counts and is
+// dropped, LF is kept and ends the piece, 0x1A ends it and is dropped, and so
+// does the end of the input. A call that stored nothing ends the copy, unless
+// it stopped only because its bytes were used up (by CRs).
+MODEL Pieces model_pieces(const std::string &input, int capacity) {
+    Pieces pieces{std::string(input.size(), '\0'), {}};
+    size_t stored = 0;
+    size_t at = 0;
+    for (;;) {
+        const size_t start = stored;
+        bool ended = false;
+        for (int room = capacity - 1; room > 0; --room) {
+            if (at == input.size()) {
+                ended = true;
+                break;
+            }
+            char c = input[at++];
+            if (c == '\r') continue;
+            if (c == '\x1a') {
+                ended = true;
+                break;
+            }
+            pieces.bytes[stored++] = c;
+            if (c == '\n') break;
+        }
+        if (stored == start && ended) break;
+        pieces.ends.push_back(stored);
+    }
+    pieces.bytes.resize(stored);
+    return pieces;
+}
+
+// A tab becomes spaces up to the next multiple of STOP_DISTANCE, counted from
+// the start of the piece, at least one; every other byte takes one column.
+MODEL std::string model_expand(const char *piece, size_t length) {
+    std::string expanded(STOP_DISTANCE * length, '\0');
+    size_t column = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (piece[i] != '\t') {
+            expanded[column++] = piece[i];
+            continue;
+        }
+        do expanded[column++] = ' ';
+        while (column % STOP_DISTANCE != 0);
+    }
+    expanded.resize(column);
+    return expanded;
+}
+
+// The bytes of a file with each CR LF made LF; a CR not followed by LF stays,
+// and an LF without a CR before it fails the check.
+MODEL std::string with_unix_line_ends(const std::string &file) {
+    std::string text(file.size(), '\0');
+    size_t length = 0;
+    for (size_t i = 0; i < file.size(); ++i) {
+        if (file[i] == '\n') CHECK(i > 0 && file[i - 1] == '\r');
+        if (file[i] == '\r' && i + 1 < file.size() && file[i + 1] == '\n') continue;
+        text[length++] = file[i];
+    }
+    text.resize(length);
+    return text;
+}
+
+// Lines of 99 letters, the last one cut short.
+std::string filler(size_t length) {
+    std::string text(length, 'f');
+    for (size_t i = 99; i < length; i += 100) text[i] = '\n';
+    return text;
+}
+
+// The two files live in memory and are opened by their /proc/self/fd names, as
+// the program opens a file by name.
+int input_fd = -1;
+int output_fd = -1;
+char input_name[64];
+char output_name[64];
+
+std::string read_all(int fd) {
+    std::string all;
+    char block[4096];
+    ssize_t got;
+    for (off_t at = 0; (got = pread(fd, block, sizeof block, at)) > 0; at += got)
+        all.append(block, static_cast<size_t>(got));
+    CHECK(got == 0);
+    return all;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    input_fd = memfd_create("tabexpand-input", 0);
+    output_fd = memfd_create("tabexpand-output", 0);
+    CHECK(input_fd >= 0 && output_fd >= 0);
+    std::snprintf(input_name, sizeof input_name, "/proc/self/fd/%d", input_fd);
+    std::snprintf(output_name, sizeof output_name, "/proc/self/fd/%d", output_fd);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    std::string input(reinterpret_cast<const char *>(data), size);
+    if (size > 0 && (data[0] & 7) == 7) input = filler(TRANSFER_SIZE - 1 - data[0]) + input;
+    CHECK(ftruncate(input_fd, 0) == 0);
+    CHECK(pwrite(input_fd, input.data(), input.size(), 0) == static_cast<ssize_t>(input.size()));
+    const Pieces pieces = model_pieces(input, LINE_CAPACITY);
+
+    TextFile *in = open_text_file(input_name, "r");
+    CHECK(in != nullptr);
+    TextFile *out = open_text_file(output_name, "w");
+    CHECK(out != nullptr);
+
+    // Buffers of the filter's sizes, on the heap so that any byte beyond them is caught.
+    auto line = std::make_unique<char[]>(LINE_BUFFER_SIZE);
+    auto expansion = std::make_unique<char[]>(EXPAND_BUFFER_SIZE);
+    std::string wanted;
+    for (size_t call = 0;; ++call) {
+        int length = -1;
+        const char *piece = read_line(line.get(), LINE_CAPACITY, in, &length);
+        CHECK(length >= 0 && length < LINE_CAPACITY && line[length] == '\0');
+        int expanded = expand_piece(line.get(), length, expansion.get());
+        CHECK(expanded >= 0 && expanded < EXPAND_BUFFER_SIZE && expansion[expanded] == '\0');
+        CHECK(write_text(expansion.get(), expanded, out) == 0);
+        // The read that finds no more input still makes a pass, with an empty piece.
+        if (call == pieces.ends.size()) {
+            CHECK(piece == nullptr && length == 0 && expanded == 0);
+            break;
+        }
+        const size_t start = call == 0 ? 0 : pieces.ends[call - 1];
+        const size_t wanted_length = pieces.ends[call] - start;
+        CHECK(piece == line.get() && static_cast<size_t>(length) == wanted_length);
+        CHECK(std::memcmp(line.get(), pieces.bytes.data() + start, wanted_length) == 0);
+        const std::string expected = model_expand(pieces.bytes.data() + start, wanted_length);
+        CHECK(std::string(expansion.get(), static_cast<size_t>(expanded)) == expected);
+        wanted += expected;
+    }
+
+    CHECK(text_file_error(in) == 0);
+    CHECK(close_text_file(in) == 0);
+    CHECK(close_text_file(out) == 0);
+    CHECK(read_all(input_fd) == input);
+    CHECK(with_unix_line_ends(read_all(output_fd)) == wanted);
+    return 0;
+}
