@@ -27,7 +27,9 @@ std::set<int> open_fds() {
     return fds;
 }
 
+// The descriptors open before the first input, libFuzzer's own included.
 std::set<int> fds_at_start;
+bool started;
 
 } // namespace
 
@@ -38,11 +40,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     int null_fd = open("/dev/null", O_WRONLY);
     dup2(null_fd, STDOUT_FILENO);
     close(null_fd);
-    fds_at_start = open_fds();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (!started) {
+        fds_at_start = open_fds();
+        started = true;
+    }
     std::vector<std::string> words{"in.bin"};
     std::string word;
     for (size_t i = 0; i < size; i++) {
