@@ -1,18 +1,9 @@
 #include "output_name.h"
+#include "output_names.h"
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-#include <string>
-
 namespace {
-
-struct NameCase {
-    std::string input;
-    std::string output;
-};
-
-void PrintTo(const NameCase &c, std::ostream *os) { *os << c.input; }
 
 class MakeOutputName : public ::testing::TestWithParam<NameCase> {};
 
@@ -20,21 +11,13 @@ TEST_P(MakeOutputName, KeepsTheTextBeforeTheFirstDot) {
     EXPECT_STREQ(make_output_name(GetParam().input.c_str()), GetParam().output.c_str());
 }
 
-const NameCase name_cases[] = {
-    {"README", "README.tab"},
-    {"notes.txt", "notes.tab"},
-    {"B:PROG.ASM", "B:PROG.tab"},
-    {"DATA.OLD.TXT", "DATA.tab"},
-    {"12345678.DOC", "12345678.tab"},
-    {"..\\NOTES.TXT", ".tab"},
+const NameCase other_names[] = {
     {"notes.tab", "notes.tab"},
-    {"a long file name.text", "a long file name.tab"},
     {"src.d/main.c", "src.tab"},
-    {"trailing.", "trailing.tab"},
-    {std::string(100, 'n') + ".txt", std::string(100, 'n') + ".tab"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, MakeOutputName, ::testing::ValuesIn(name_cases));
+INSTANTIATE_TEST_SUITE_P(Creatable, MakeOutputName, ::testing::ValuesIn(CREATABLE_NAMES));
+INSTANTIATE_TEST_SUITE_P(Others, MakeOutputName, ::testing::ValuesIn(other_names));
 
 TEST(MakeOutputName, OverwritesTheSameBuffer) {
     const char *first = make_output_name("first.txt");

@@ -1,4 +1,5 @@
 // The built program run on real files in a scratch folder.
+#include "output_names.h"
 #include "program_run.h"
 
 #include <gtest/gtest.h>
@@ -67,19 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Copy, ::testing::ValuesIn(copy_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Program, OutputIsNamedByTheTextBeforeTheFirstDot) {
-    const struct {
-        const char *input;
-        const char *output;
-    } names[] = {
-        {"README", "README.tab"},
-        {"notes.txt", "notes.tab"},
-        {"B:PROG.ASM", "B:PROG.tab"},
-        {"DATA.OLD.TXT", "DATA.tab"},
-        {"12345678.DOC", "12345678.tab"},
-        {"..\\NOTES.TXT", ".tab"},
-        {"a_long_file_name.text", "a_long_file_name.tab"},
-    };
-    for (const auto &name : names) {
+    for (const auto &name : CREATABLE_NAMES) {
         ScratchDir dir;
         dir.write(name.input, "\t.\n");
         RunResult run = run_tabexpand(dir, {name.input});
