@@ -1,10 +1,14 @@
 // The Intel HEX stream: records, checksums, addresses, selection and the
 // summary, checked on the files and the console the built program writes.
 #include "korvan_run.h"
+#include "raw_pty.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -174,12 +178,14 @@ TEST_F(RecordStream, ConsoleOrderOfRecordsAndMessages) {
 
 TEST_F(RecordStream, ConsoleOnATerminalEndsRecordsInCrCrLf) {
     dir.write("in.bin", bytes({1, 2, 3}));
+    RawPty terminal;
     RunOptions on_terminal;
-    on_terminal.stdout_to_terminal = true;
-    RunResult r = korvan(dir, {"in.bin", "X"}, on_terminal);
-    EXPECT_EQ(r.out, BANNER + console("Output to the console\n") +
-                         ":03000000010203F7\r\r\nEnd of file\r\n:00000001FF\r\r\n" +
-                         summary("3", "6") + "\x1A");
+    on_terminal.stdout_path = terminal.slave_name();
+    EXPECT_EQ(korvan(dir, {"in.bin", "X"}, on_terminal).status, 0);
+    EXPECT_EQ(joined(terminal.read_until('\x1A', 10s)),
+              BANNER + console("Output to the console\n") +
+                  ":03000000010203F7\r\r\nEnd of file\r\n:00000001FF\r\r\n" + summary("3", "6") +
+                  "\x1A");
 }
 
 } // namespace

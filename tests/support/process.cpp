@@ -7,11 +7,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -31,19 +29,6 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
     if (options.stdout_to_file) {
         out_file = mkstemp(out_path);
         if (out_file < 0) throw std::runtime_error("mkstemp");
-    }
-
-    // A terminal in raw mode passes the program's bytes through unchanged.
-    int pty_master = -1, pty_slave = -1;
-    if (options.stdout_to_terminal) {
-        termios raw{};
-        cfmakeraw(&raw);
-        if (openpty(&pty_master, &pty_slave, nullptr, &raw, nullptr) != 0)
-            throw std::runtime_error("openpty");
-        close(out_pipe[1]);
-        out_pipe[1] = pty_slave;
-        close(out_pipe[0]);
-        out_pipe[0] = pty_master;
     }
 
     pid_t pid = fork();

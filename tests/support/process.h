@@ -12,14 +12,13 @@ struct RunResult {
 };
 
 struct RunOptions {
-    std::string cwd;                 // working folder; empty keeps the current one
-    std::string input;               // bytes written to the child's standard input
-    std::vector<std::string> env;    // extra NAME=value entries
-    std::vector<std::string> unset;  // variables removed from the environment
-    long stack_limit = -1;           // RLIMIT_STACK for the child in bytes, -1 to leave it
-    bool stdout_to_file = false;     // standard output is a file (else a pipe)
-    bool stdout_to_terminal = false; // standard output is a raw pseudo-terminal
-    std::string stdout_path;         // standard output is this file or device
+    std::string cwd;                // working folder; empty keeps the current one
+    std::string input;              // bytes written to the child's standard input
+    std::vector<std::string> env;   // extra NAME=value entries
+    std::vector<std::string> unset; // variables removed from the environment
+    long stack_limit = -1;          // RLIMIT_STACK for the child in bytes, -1 to leave it
+    bool stdout_to_file = false;    // standard output is a file (else a pipe)
+    std::string stdout_path;        // standard output is this file or device
 };
 
 RunResult run_program(const std::string &program, const std::vector<std::string> &args,
