@@ -8,10 +8,11 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/korvan bin/tabexpand share/man/man1/korvan.1 share/man/man1/tabexpand.1; do
+for file in bin/korvan bin/tabexpand share/man/man1/korvan.1.gz share/man/man1/tabexpand.1.gz \
+  share/doc/korvan-tools/copyright share/doc/korvan-tools/changelog.gz; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
-grep -q '^\.TH KORVAN 1 .*korvan-tools [0-9]' "$prefix/share/man/man1/korvan.1" ||
+zcat "$prefix/share/man/man1/korvan.1.gz" | grep -q '^\.TH KORVAN 1 .*korvan-tools [0-9]' ||
   { echo "korvan.1 carries no version"; exit 1; }
 
 cd "$prefix"
