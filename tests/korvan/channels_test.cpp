@@ -108,7 +108,7 @@ TEST_F(Channels, AuxDeviceThatCannotOpenIsReportedAndTheRunGoesOn) {
                          "End of file\r\n" + summary("3", "6"));
     EXPECT_EQ(r.err, "korvan: auxiliary device /nonexistent/aux: No such file or directory\n");
     EXPECT_EQ(dir.read("out.hex"), STREAM);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
 }
 
 TEST_F(Channels, DeviceNames) {
@@ -148,13 +148,13 @@ TEST_F(Channels, FullDiskIsReportedWithStatusOne) {
     EXPECT_EQ(r.status, 1);
 }
 
-TEST_F(Channels, ReadErrorEndsTheRecordsAndGivesStatusOne) {
+TEST_F(Channels, ReadErrorEndsTheStreamWithoutAnEndRecordAndGivesStatusOne) {
     mkdir(dir.file("folder").c_str(), 0755);
     RunResult r = korvan(dir, {"folder", "F", "out.hex"});
     EXPECT_EQ(r.out, BANNER + console("Sending output to out.hex\n") + "End of file\r\n" +
                          summary("0", "0"));
     EXPECT_EQ(r.err, "korvan: folder: Is a directory\n");
-    EXPECT_EQ(dir.read("out.hex"), ":00000001FF\r\n\x1A");
+    EXPECT_EQ(dir.read("out.hex"), "\x1A");
     EXPECT_EQ(r.status, 1);
 }
 
