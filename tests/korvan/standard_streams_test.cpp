@@ -66,7 +66,10 @@ TEST_F(StandardStreams, ClosedDescriptorsCostNoByte) {
 
 TEST_F(StandardStreams, FailedConsoleIsReportedOnceAndTheChannelsStillGetEverything) {
     const std::pair<std::string, std::string> cases[] = {
-        {"\"$0\" big.bin X A F big.hex | head -c 10 >/dev/null; exit ${PIPESTATUS[0]}",
+        // The test runner ignores SIGPIPE, and children inherit that: give
+        // the converter the default action, which would kill it.
+        {"env --default-signal=PIPE \"$0\" big.bin X A F big.hex | head -c 10 >/dev/null;"
+         " exit ${PIPESTATUS[0]}",
          "korvan: standard output: Broken pipe\n"},
         {"exec \"$0\" big.bin X A F big.hex >/dev/full",
          "korvan: standard output: No space left on device\n"},
