@@ -8,6 +8,9 @@
 #include "option_values.h"
 #include "settings.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // The options that take a number: the setting it goes into, how it is
@@ -60,9 +63,10 @@ void usage() {
 char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 const NumberOption *number_option(char key) {
-    for (const NumberOption &option : NUMBER_OPTIONS)
-        if (option.key == key) return &option;
-    return nullptr;
+    const NumberOption *found =
+        std::find_if(std::begin(NUMBER_OPTIONS), std::end(NUMBER_OPTIONS),
+                     [key](const NumberOption &option) { return option.key == key; });
+    return found != std::end(NUMBER_OPTIONS) ? found : nullptr;
 }
 
 // Checks a record length taken by B; prints the refusal when it cannot run.
@@ -91,7 +95,7 @@ bool take_number(const NumberOption &option, const char *value) {
         console_print(option.kind == Number::hex ? "Bad hex number\n" : "Bad decimal number\n");
         return false;
     }
-    console_print(option.message, *field); // NOLINT(clang-diagnostic-format-nonliteral)
+    console_print(option.message, *field);
     return option.field != &ConverterSettings::record_length || record_length_ok(*field);
 }
 
