@@ -30,6 +30,7 @@ FileOpen file_channel_open(const char *name) {
     file_name = name;
     file_failed = false;
     file_block_fill = 0;
+    file_in_blocks = file_alone = file_line_blocks = false;
     output_handle = host_open_output(name);
     if (output_handle < 0) return FileOpen::failed;
     if (host_same_file(output_handle, input_handle)) {
@@ -73,6 +74,7 @@ bool file_channel_close() {
         ok = false;
     }
     output_handle = -1;
+    file_alone = false;
     return ok;
 }
 
