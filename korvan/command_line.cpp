@@ -99,13 +99,13 @@ bool take_number(const NumberOption &option, const char *value) {
     return option.field != &ConverterSettings::record_length || record_length_ok(*field);
 }
 
-// Writes out the console, closes the serial device and returns the exit
-// status: 0 only when the conversion ran to its end and every channel, the
-// console included, took the whole stream.
-int finish_run(bool converted) {
-    if (!aux_channel_close()) converted = false;
+// Closes the serial device, writes out the console and returns the exit
+// status: 0 only when the run did all that was asked (complete) and the
+// serial device and the console, too, took everything sent to them.
+int finish_run(bool complete) {
+    if (!aux_channel_close()) complete = false;
     console_flush();
-    return converted && console_ok() ? 0 : 1;
+    return complete && console_ok() ? 0 : 1;
 }
 
 } // namespace
@@ -206,7 +206,7 @@ int korvan_main(int word_count, char **words) {
     if (settings.to_aux) aux_channel_start();
 
     convert_stream();
-    bool converted = !input_failed() && !file_name_missing;
-    if (settings.to_file && !file_channel_close()) converted = false;
-    return finish_run(converted);
+    bool complete = !input_failed() && !file_name_missing;
+    if (settings.to_file && !file_channel_close()) complete = false;
+    return finish_run(complete);
 }
