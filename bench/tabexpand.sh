@@ -34,11 +34,12 @@ if [ ! -f "$data/mid.txt" ] || [ "$(stat -c %s "$data/mid.txt")" != "$mid_size" 
 fi
 cd "$data"
 
-# Microseconds of one run of a shell command line.
+# Microseconds of one run of a command line, run by this shell (no shell of
+# its own, whose start would count).
 time_us() {
   local start end
   start=$(date +%s%N)
-  bash -c "$1" >/dev/null 2>&1
+  eval "$1" >/dev/null 2>&1
   end=$(date +%s%N)
   echo $(((end - start) / 1000))
 }
@@ -57,7 +58,7 @@ names=(tabexpand expand floor terminal redirected)
 if [ -n "$other" ]; then
   mkdir -p other
   cp big.txt other/ 2>/dev/null || true
-  cmd[other]="cd other && '$other' big.txt"
+  cmd[other]="'$other' other/big.txt"
   cmd[other_terminal]="script -qec \"'$other' mid.txt\" /dev/null"
   names+=(other other_terminal)
 fi

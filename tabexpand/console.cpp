@@ -104,7 +104,7 @@ void report_problem(const char *what, const char *reason) {
     size_t length = 0;
     for (const char *part : {"tabexpand: ", what, ": ", reason}) {
         size_t size = std::min(std::strlen(part), sizeof line - 1 - length);
-        std::memcpy(line + length, part, size);
+        std::copy_n(part, size, line + length);
         length += size;
     }
     line[length++] = '\n';

@@ -23,29 +23,22 @@ constexpr int PIECE_OUTPUT = TAB_WIDTH * PIECE_LENGTH + SCAN_WIDTH;
 
 const char SPACES[TAB_WIDTH + 1] = "    ";
 
-// Bit i set when from[i] is a tab, LF, CR or 0x1A, for i below SCAN_WIDTH.
-inline uint64_t special_bytes(const char *from) {
-    uint64_t marks = 0;
+// Bit i set when from[i] may be a tab, LF, CR or 0x1A, for i below
+// SCAN_WIDTH: every byte up to 0x1A is marked, and the caller looks at each.
+inline uint64_t candidate_bytes(const char *from) {
+    uint64_t flagged = 0;
 #if defined(__SSE2__)
-    const __m128i tab = _mm_set1_epi8('\t');
-    const __m128i line_feed = _mm_set1_epi8('\n');
-    const __m128i carriage_return = _mm_set1_epi8('\r');
-    const __m128i end_of_text = _mm_set1_epi8(END_OF_TEXT);
+    const __m128i highest = _mm_set1_epi8(END_OF_TEXT);
     for (int i = 0; i < SCAN_WIDTH; i += 16) {
         __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
-        __m128i found =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, tab), _mm_cmpeq_epi8(block, line_feed)),
-                         _mm_or_si128(_mm_cmpeq_epi8(block, carriage_return),
-                                      _mm_cmpeq_epi8(block, end_of_text)));
-        marks |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(found))) << i;
+        __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, highest), block);
+        flagged |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(low))) << i;
     }
 #else
-    for (int i = 0; i < SCAN_WIDTH; ++i) {
-        char c = from[i];
-        if (c == '\t' || c == '\n' || c == '\r' || c == END_OF_TEXT) marks |= uint64_t{1} << i;
-    }
+    for (int i = 0; i < SCAN_WIDTH; ++i)
+        if (static_cast<unsigned char>(from[i]) <= END_OF_TEXT) flagged |= uint64_t{1} << i;
 #endif
-    return marks;
+    return flagged;
 }
 
 // Copies count bytes, at most SCAN_WIDTH; up to 31 bytes past them may be written.
@@ -86,14 +79,14 @@ const char *expand_window(const char *next, const char *const end, char *&out,
     const char *stop = next + std::min<long>(state.room, end - next);
     for (;;) {
         const char *const base = next;
-        const uint64_t found = special_bytes(base);
-        uint64_t marks = found;
+        const uint64_t candidates = candidate_bytes(base);
+        uint64_t flagged = candidates;
         long left = stop - base;
-        if (left < SCAN_WIDTH) marks |= uint64_t{1} << left; // stop counts as found
+        if (left < SCAN_WIDTH) flagged |= uint64_t{1} << left; // stop counts as found
         bool piece_filled = false;
-        while (marks != 0) {
-            const char *at = base + std::countr_zero(marks);
-            marks &= marks - 1;
+        while (flagged != 0) {
+            const char *at = base + std::countr_zero(flagged);
+            flagged &= flagged - 1;
             copy_short(next, at - next, out);
             out += at - next;
             next = at;
@@ -114,6 +107,10 @@ const char *expand_window(const char *next, const char *const end, char *&out,
                 continue;
             }
             if (c == '\r') continue; // dropped: takes no column
+            if (c != '\n' && c != END_OF_TEXT) {
+                *out++ = c; // another control byte: plain
+                continue;
+            }
             if (c == '\n') {
                 out[0] = '\r';
                 out[1] = '\n';
@@ -131,11 +128,11 @@ const char *expand_window(const char *next, const char *const end, char *&out,
             piece_out = out;
             if (left < SCAN_WIDTH) { // the old stop's bit goes back to what the byte there is
                 uint64_t bit = uint64_t{1} << left;
-                marks = (marks & ~bit) | (found & bit);
+                flagged = (flagged & ~bit) | (candidates & bit);
             }
             stop = next + std::min<long>(PIECE_LENGTH, end - next);
             left = stop - base;
-            if (left < SCAN_WIDTH) marks |= uint64_t{1} << left;
+            if (left < SCAN_WIDTH) flagged |= uint64_t{1} << left;
         }
         if (piece_filled) { // a piece that used up its room, on CRs or a long line
             ++state.marks;
