@@ -14,8 +14,9 @@ constexpr int RECORD_SIZE = 128;
 constexpr int RECORDS_PER_TRANSFER = 4096;
 constexpr int TRANSFER_SIZE = RECORD_SIZE * RECORDS_PER_TRANSFER;
 
-// Bytes after the read-ahead bytes of input_window that may be read as well:
-// they mean nothing, and scanning whole blocks past the end saves a tail loop.
+// Bytes after the read-ahead bytes of input_window that may be read as well
+// (they mean nothing): the copy scans whole 64-byte blocks, the last of which
+// may reach past the end.
 constexpr int READ_SLACK = 64;
 
 // The device that the printer names stand for, unless TABEXPAND_PRN names another.
@@ -53,7 +54,7 @@ int input_window(TextFile *stream, const char **bytes);
 // Marks count bytes of the last input_window as used.
 void use_input(TextFile *stream, int count);
 
-// Room for at least needed (at most TRANSFER_SIZE) more bytes of output on a
+// Room for at least needed (at most TRANSFER_SIZE - RECORD_SIZE) more bytes of output on a
 // disk-file stream opened with "w", at the end of its pending output: whole
 // records are passed on first when it has less. Returns where the bytes go and
 // puts the room in *room, or returns null when passing on failed (errno says why).
