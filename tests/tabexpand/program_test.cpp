@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include <ostream>
 #include <string>
@@ -376,6 +377,28 @@ TEST(Program, MarksReachATerminalWhole) {
     std::string shown = joined(terminal.read_until('\0', std::chrono::milliseconds(500)));
     EXPECT_EQ(shown, marks(text.lines + 1));
     EXPECT_EQ(dir.read("notes.tab"), text.output);
+}
+
+// Marks held back for the tenth of a second are written before the program
+// waits for input typed on a terminal, so each line typed shows its mark.
+TEST(Program, MarksShowBeforeWaitingForTypedInput) {
+    ScratchDir dir;
+    RawPty terminal;
+    RunResult run;
+    std::thread program([&] {
+        run = run_in_shell(dir, "exec \"$0\" CON: <\"$1\" >\"$1\"", {terminal.slave_name()});
+    });
+    auto type = [&](const std::string &text) {
+        EXPECT_EQ(write(terminal.master(), text.data(), text.size()),
+                  static_cast<ssize_t>(text.size()));
+        return joined(terminal.read_until(' ', std::chrono::milliseconds(5000)));
+    };
+    EXPECT_EQ(type("a\n"), "* ");
+    EXPECT_EQ(type("b\tc\n"), "* ") << "the second mark comes within the tenth of a second";
+    EXPECT_EQ(type("\x1a"), "* ");
+    program.join();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(dir.read("CON:.tab"), "a\r\nb   c\r\n");
 }
 
 } // namespace
