@@ -1,39 +1,12 @@
-// Word-at-a-time scanning for the filter's hot loops: plain runs of text are
-// moved eight bytes at a time, and only the bytes that matter (line feeds,
-// carriage returns, tabs, 0x1A) are looked at one by one.
+// Scanning for the layer's copy loops: plain runs of text are moved sixteen
+// bytes at a time, and only the bytes that matter are looked at one by one.
 #pragma once
 
+#include <algorithm>
 #include <bit>
-#include <cstdint>
-#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-
-namespace byte_scan {
-
-constexpr std::uint64_t ONES = 0x0101010101010101u;
-constexpr std::uint64_t HIGHS = 0x8080808080808080u;
-
-inline std::uint64_t load_word(const char *at) {
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-}
-
-// Marks the zero bytes of v by their high bit. A byte above a zero byte may be
-// marked wrongly; the lowest marked byte never is.
-constexpr std::uint64_t zero_bytes(std::uint64_t v) { return (v - ONES) & ~v & HIGHS; }
-
-// Marks the bytes of word that equal one of Bytes, the lowest one exactly.
-template <unsigned char... Bytes> constexpr std::uint64_t matching_bytes(std::uint64_t word) {
-    return (zero_bytes(word ^ (ONES * Bytes)) | ...);
-}
-
-// Index of the lowest marked byte; marks is not zero.
-inline int lowest_marked(std::uint64_t marks) { return std::countr_zero(marks) / 8; }
-
-} // namespace byte_scan
 
 // Copies the bytes of from[0, length) that come before the first byte equal to
 // one of Bytes into to, and returns their number (length when none is found).
@@ -41,7 +14,6 @@ inline int lowest_marked(std::uint64_t marks) { return std::countr_zero(marks) /
 // overwritten. Zero bytes are ordinary bytes here.
 template <unsigned char... Bytes>
 [[gnu::always_inline]] inline int copy_until(const char *from, int length, char *to) {
-    using namespace byte_scan;
 #if defined(__SSE2__)
     if (length >= 16) {
         auto marks_of = [](__m128i block) {
@@ -64,24 +36,6 @@ template <unsigned char... Bytes>
         return marks != 0 ? last + std::countr_zero(marks) : length;
     }
 #endif
-    if constexpr (std::endian::native == std::endian::little) {
-        if (length >= 8) {
-            int i = 0;
-            for (; i + 8 <= length; i += 8) {
-                std::uint64_t word = load_word(from + i);
-                std::memcpy(to + i, &word, sizeof word);
-                if (std::uint64_t marks = matching_bytes<Bytes...>(word))
-                    return i + lowest_marked(marks);
-            }
-            if (i == length) return length;
-            // The last bytes, as above, in one more word ending with the text.
-            int last = length - 8;
-            std::uint64_t word = load_word(from + last);
-            std::memcpy(to + last, &word, sizeof word);
-            std::uint64_t marks = matching_bytes<Bytes...>(word);
-            return marks != 0 ? last + lowest_marked(marks) : length;
-        }
-    }
     for (int i = 0; i < length; ++i) {
         char c = from[i];
         // cppcheck-suppress knownConditionTrueFalse ; cppcheck reads the fold as one comparison
@@ -91,19 +45,22 @@ template <unsigned char... Bytes>
     return length;
 }
 
-// Number of bytes equal to Byte at the start of text[0, length), at most limit
-// (which is at most 8).
-template <unsigned char Byte> int count_leading(const char *text, int length, int limit) {
-    using namespace byte_scan;
-    if (limit > length) limit = length;
-    if constexpr (std::endian::native == std::endian::little) {
-        if (length >= 8) {
-            std::uint64_t others = load_word(text) ^ (ONES * Byte);
-            int count = others != 0 ? lowest_marked(others) : 8;
-            return count < limit ? count : limit;
-        }
+// Copies from[0, length) to to, each LF as CR LF, as far as room bytes of to
+// hold. Returns the number of bytes of from used; *placed gets the number put
+// in to. It stops early only when to is full, or when an LF finds no room for two.
+inline int copy_with_crlf(const char *from, int length, char *to, int room, int *placed) {
+    int used = 0;
+    int put = 0;
+    for (;;) {
+        int run = std::min(length - used, room - put);
+        int plain = copy_until<'\n'>(from + used, run, to + put);
+        used += plain;
+        put += plain;
+        if (plain == run || room - put < 2) break;
+        to[put++] = '\r';
+        to[put++] = '\n';
+        ++used;
     }
-    int count = 0;
-    while (count < limit && static_cast<unsigned char>(text[count]) == Byte) ++count;
-    return count;
+    *placed = put;
+    return used;
 }

@@ -14,15 +14,20 @@ inline void console_write(const char *text) {
     console_write_bytes(text, static_cast<int>(std::strlen(text)));
 }
 
-// Shows format with each %s replaced, in full, by the next of the null-ended
-// arguments; a %s left over when they run out is shown as it is.
-void console_print_list(const char *format, const char *const *arguments);
+// Shows format with its first %s replaced, in full, by argument.
+void console_print(const char *format, const char *argument);
 
-// Shows format with each %s replaced, in full, by the next string argument.
-template <typename... Strings> void console_print(const char *format, Strings... arguments) {
-    const char *const list[] = {arguments..., nullptr};
-    console_print_list(format, list);
-}
+// Shows count progress marks "* ". On a terminal they are written when a tenth
+// of a second has passed since the console was last written, else they are
+// collected in large blocks; console_show_pending and the end write the rest.
+void console_write_marks(long count);
+
+// Writes out what the console holds when standard output is a terminal: called
+// before the program waits for input typed on a terminal.
+void console_show_pending();
+
+// The first write to standard output that fails is reported on standard error;
+// the console then shows nothing more, and the program ends with status 1.
 
 // Writes "tabexpand: what: reason\n" to standard error, the reason being the
 // system's text for errno.
@@ -32,5 +37,6 @@ void report_error(const char *what);
 void report_problem(const char *what, const char *reason);
 
 // Writes out pending console output and ends the process with the low 8 bits
-// of status. Open files are not closed: output still in their buffers is lost.
+// of status, or with 1 when status is 0 but the console could not be written.
+// Open files are not closed: output still in their buffers is lost.
 [[noreturn]] void end_program(int status);

@@ -1,13 +1,28 @@
-// Tab expansion of one piece of text.
+// The copy with tab expansion: the input read in pieces, each piece expanded
+// into the output.
 #pragma once
+
+struct TextFile;
 
 // Distance between tab stops.
 constexpr int TAB_WIDTH = 4;
 
-// Copies length bytes of piece to expanded, each tab replaced by 1 to TAB_WIDTH
-// spaces so that the next byte starts at a multiple of TAB_WIDTH and each CR
-// dropped; columns count from the start of the piece. Every other byte, zero
-// bytes included, is copied and takes one column. A terminator follows; the
-// result is the number of bytes placed before it. expanded must hold
-// TAB_WIDTH * length + 1 bytes.
-int expand_piece(const char *piece, int length, char *expanded);
+// Input bytes a piece consumes at most: a line with its LF, or the next stretch
+// of a longer one. CRs count towards it although they are dropped.
+constexpr int PIECE_LENGTH = 254;
+
+enum class CopyResult { copied, read_failed, write_failed };
+
+// Receives the number of progress marks due since its last call.
+using MarkSink = void (*)(long count);
+
+// Copies input to output piece by piece. A piece ends after its LF, after
+// PIECE_LENGTH bytes, at a 0x1A (used up, not copied) or at the end of the
+// input. Within a piece each tab becomes 1 to TAB_WIDTH spaces so that the next
+// byte starts at a multiple of TAB_WIDTH counted from the start of the piece,
+// each CR is dropped and takes no column, each LF becomes CR LF, and every other
+// byte, zero bytes included, is copied and takes a column. A piece that stores
+// nothing and ends at a 0x1A or the end of the input ends the copy; one spent
+// on CRs alone does not. show_marks gets one mark per piece and one for the end,
+// after each transfer of input. The result says which stream failed, errno why.
+CopyResult copy_text(TextFile *input, TextFile *output, MarkSink show_marks);

@@ -5,6 +5,9 @@
 #include "output_name.h"
 #include "text_file.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 constexpr const char *CANNOT_OPEN = "* Cannot Open: %s *\n";
@@ -23,54 +26,44 @@ const char *first_word(int argc, char **argv) {
     return nullptr;
 }
 
-[[noreturn]] void fail_transfer(const char *name) {
-    report_error(name);
-    end_program(1);
+bool cannot_open(const char *name, const char *reason) {
+    console_print(CANNOT_OPEN, name);
+    report_problem(name, reason);
+    return false;
 }
 
 } // namespace
 
-int run_filter(int argc, char **argv) {
-    static char line_buffer[LINE_BUFFER_SIZE];
-    static char expand_buffer[EXPAND_BUFFER_SIZE];
+bool open_copy_files(const char *input_name, const char *output_name, CopyFiles *files) {
+    files->input = open_text_file(input_name, "r");
+    if (files->input == nullptr) return cannot_open(input_name, std::strerror(errno));
+    // Creating the output would empty the input before it is read.
+    if (is_same_file(output_name, files->input))
+        return cannot_open(output_name, "is the input file");
+    files->output = open_text_file(output_name, "w");
+    if (files->output == nullptr) return cannot_open(output_name, std::strerror(errno));
+    return true;
+}
 
+int run_filter(int argc, char **argv) {
     const char *input_name = first_word(argc, argv);
     if (input_name == nullptr) {
         console_write("** Need a filename **\t");
-        end_program(1);
+        return 1;
     }
     const char *output_name = make_output_name(input_name);
+    CopyFiles files{};
+    if (!open_copy_files(input_name, output_name, &files)) return 1;
 
-    TextFile *input = open_text_file(input_name, "r");
-    if (input == nullptr) {
-        console_print(CANNOT_OPEN, input_name);
-        end_program(1);
+    switch (copy_text(files.input, files.output, console_write_marks)) {
+    case CopyResult::copied: break;
+    case CopyResult::read_failed: report_error(input_name); return 1;
+    case CopyResult::write_failed: report_error(output_name); return 1;
     }
-    // Creating the output would empty the input before it is read.
-    if (is_same_file(output_name, input)) {
-        console_print(CANNOT_OPEN, output_name);
-        report_problem(output_name, "is the input file");
-        end_program(1);
+    close_text_file(files.input);
+    if (close_text_file(files.output) != 0) {
+        report_error(output_name);
+        return 1;
     }
-    TextFile *output = open_text_file(output_name, "w");
-    if (output == nullptr) {
-        console_print(CANNOT_OPEN, output_name);
-        end_program(1);
-    }
-
-    // The read that finds no more input still makes a pass: it writes nothing
-    // and prints the last mark.
-    const char *piece;
-    do {
-        int length = 0;
-        piece = read_line(line_buffer, LINE_CAPACITY, input, &length);
-        if (text_file_error(input) != 0) fail_transfer(input_name);
-        int expanded = expand_piece(line_buffer, length, expand_buffer);
-        if (write_text(expand_buffer, expanded, output) != 0) fail_transfer(output_name);
-        console_write("* ");
-    } while (piece != nullptr);
-
-    close_text_file(input);
-    if (close_text_file(output) != 0) fail_transfer(output_name);
     return 0;
 }

@@ -1,18 +1,21 @@
 // The tab filter's run: copy a text file to its ".tab" name, tabs expanded.
 #pragma once
 
-#include "expand.h"
+struct TextFile;
 
-// read_line is given one byte less than the line buffer holds.
-constexpr int LINE_BUFFER_SIZE = 256;
-constexpr int LINE_CAPACITY = LINE_BUFFER_SIZE - 1;
+// The input and output of a copy, both open.
+struct CopyFiles {
+    TextFile *input;
+    TextFile *output;
+};
 
-// An expanded piece is never cut short: every byte of the longest piece may be
-// a tab worth TAB_WIDTH spaces.
-constexpr int EXPAND_BUFFER_SIZE = TAB_WIDTH * (LINE_CAPACITY - 1) + 1;
+// Opens input_name for reading and output_name, which must not be the input
+// file, for writing. A failure shows "* Cannot Open: %s *" with the name, puts
+// the reason on standard error, leaves no output created and returns false.
+bool open_copy_files(const char *input_name, const char *output_name, CopyFiles *files);
 
 // Copies the file named by the first word of the command line to its output
 // name, a progress mark "* " on the console for every piece and one at the
-// end. Failures are reported and end the program with status 1; the result of
-// a completed copy is 0.
+// end. Returns the exit status: 0 after a completed copy, 1 after a failure,
+// which is reported.
 int run_filter(int argc, char **argv);

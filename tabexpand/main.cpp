@@ -5,7 +5,7 @@
 #include "startup.h"
 
 int main(int argc, char **argv) {
+    prepare_standard_streams();
     check_start_memory();
-    run_filter(argc, argv);
-    end_program(0);
+    end_program(run_filter(argc, argv));
 }

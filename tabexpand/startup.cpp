@@ -2,7 +2,24 @@
 
 #include "console.h"
 
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+void prepare_standard_streams() {
+    for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+        if (fcntl(stream, F_GETFD) >= 0 || errno != EBADF) continue;
+        // The lowest free descriptor is taken, which is this one: the lower ones are open.
+        int handle = open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (handle >= 0 && handle != stream) {
+            dup2(handle, stream);
+            close(handle);
+        }
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 void check_start_memory() {
     rlimit stack{};

@@ -1,9 +1,14 @@
-// The check made before the filter runs.
+// The checks and settings made before the filter runs.
 #pragma once
 
 // The stack the program needs: every buffer lives in static storage, so this
 // only covers calls a few levels deep.
 constexpr long MINIMAL_STACK_SIZE = 64L * 1024;
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that arrived closed, so that
+// no file the program opens later takes their place, and ignores SIGPIPE, so that
+// a reader of standard output that goes away costs the console only.
+void prepare_standard_streams();
 
 // Ends the program with status 2 after "not enough memory\n" on the console
 // when the system grants less stack than MINIMAL_STACK_SIZE.

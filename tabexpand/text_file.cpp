@@ -2,6 +2,7 @@
 
 #include "byte_scan.h"
 #include "console.h"
+#include "write_all.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,14 +12,6 @@
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-constexpr unsigned char LF = 0x0A;
-constexpr unsigned char CR = 0x0D;
-constexpr unsigned char END_OF_TEXT = 0x1A;
-
-} // namespace
 
 enum class StreamKind { disk, console, printer };
 
@@ -30,10 +23,14 @@ struct TextFile {
     int position;      // next byte to read from buffer
     int count;         // valid bytes in buffer
     int error;         // errno of the last failed transfer, 0 while none failed
-    char buffer[TRANSFER_SIZE];
+    char buffer[TRANSFER_SIZE + READ_SLACK];
 };
 
 namespace {
+
+constexpr unsigned char LF = 0x0A;
+constexpr unsigned char CR = 0x0D;
+constexpr unsigned char END_OF_TEXT = 0x1A;
 
 TextFile file_table[MAX_OPEN_FILES];
 
@@ -56,6 +53,7 @@ TextFile *open_device(TextFile *stream, StreamKind kind, int handle) {
         stream->kind = kind;
         stream->in_use = true;
         stream->handle = handle;
+        stream->error = 0;
     }
     return stream;
 }
@@ -66,80 +64,68 @@ TextFile *free_entry() {
     return entry != std::end(file_table) ? entry : nullptr;
 }
 
-bool fail(TextFile *stream) {
+bool record_failure(TextFile *stream) {
     stream->error = errno;
     return false;
 }
 
-// Passes the whole buffer of output on to the system.
-bool pass_on(TextFile *stream) {
+// Passes the first count bytes of the pending output on to the system; the
+// rest moves to the front of the buffer.
+bool pass_on(TextFile *stream, int count) {
     if (stream->error != 0) {
         errno = stream->error;
         return false;
     }
-    const char *next = stream->buffer;
-    int left = stream->count;
-    while (left > 0) {
-        ssize_t put = write(stream->handle, next, static_cast<size_t>(left));
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) return fail(stream);
-        next += put;
-        left -= static_cast<int>(put);
-    }
-    stream->count = 0;
+    if (!write_all(stream->handle, stream->buffer, static_cast<size_t>(count)))
+        return record_failure(stream);
+    stream->count -= count;
+    std::memmove(stream->buffer, stream->buffer + count, static_cast<size_t>(stream->count));
     return true;
 }
 
-// Turns a stream that was read into one that is written. The system's file
-// position is moved back over bytes read ahead but not used.
-bool begin_output(TextFile *stream) {
-    if (stream->holds_output) return true;
-    int ahead = stream->count - stream->position;
-    if (ahead > 0 && lseek(stream->handle, -ahead, SEEK_CUR) < 0) return fail(stream);
-    stream->holds_output = true;
-    stream->position = stream->count = 0;
-    return true;
-}
+bool pass_on_all(TextFile *stream) { return pass_on(stream, stream->count); }
 
-// Refills the buffer with bytes read ahead; false at the end of the input.
-bool refill(TextFile *stream) {
-    if (stream->kind == StreamKind::printer) return false;
-    if (stream->holds_output) {
-        if (!pass_on(stream)) return false;
-        stream->holds_output = false;
-    }
+// Refills the buffer with bytes read ahead. Returns their number, 0 at the end
+// of the input, -1 when the read failed.
+int refill(TextFile *stream) {
     stream->position = stream->count = 0;
+    if (stream->kind == StreamKind::printer || stream->holds_output) return 0;
+    if (stream->kind == StreamKind::console && isatty(stream->handle)) console_show_pending();
     ssize_t got;
     do got = read(stream->handle, stream->buffer, TRANSFER_SIZE);
     while (got < 0 && errno == EINTR);
-    if (got < 0) return fail(stream);
+    if (got < 0) {
+        record_failure(stream);
+        return -1;
+    }
     stream->count = static_cast<int>(got);
-    return got > 0;
+    return stream->count;
 }
 
-bool put_byte(TextFile *stream, char c) {
-    if (stream->count == TRANSFER_SIZE && !pass_on(stream)) return false;
-    stream->buffer[stream->count++] = c;
-    return true;
-}
-
-// The printer is reached on its first write and stays open for the run.
-bool put_printer(TextFile *printer, unsigned char c) {
+// The printer is reached on its first write and stays open for the run; it
+// takes the text a character at a time.
+bool put_printer(TextFile *printer, const char *text, int length) {
     if (printer->handle < 0) {
         const char *device = std::getenv("TABEXPAND_PRN");
         if (device == nullptr || *device == '\0') device = DEFAULT_PRINTER_DEVICE;
         printer->handle = open(device, O_WRONLY | O_APPEND | O_CLOEXEC);
-        if (printer->handle < 0) return fail(printer);
+        if (printer->handle < 0) return record_failure(printer);
     }
-    ssize_t put;
-    do put = write(printer->handle, &c, 1);
-    while (put < 0 && errno == EINTR);
-    return put == 1 || fail(printer);
+    static const char line_end[] = {static_cast<char>(CR), static_cast<char>(LF)};
+    for (int i = 0; i < length; ++i) {
+        bool put = static_cast<unsigned char>(text[i]) == LF
+                       ? write_all(printer->handle, line_end, 1) &&
+                             write_all(printer->handle, line_end + 1, 1)
+                       : write_all(printer->handle, text + i, 1);
+        if (!put) return record_failure(printer);
+    }
+    return true;
 }
 
 } // namespace
 
 TextFile *open_text_file(const char *name, const char *mode) {
+    errno = EINVAL;
     if (name == nullptr || mode == nullptr) return nullptr;
     if (is_device_name(name, "CON:")) return open_device(&console_stream, StreamKind::console, 0);
     if (is_device_name(name, "PRN:") || is_device_name(name, "LST:"))
@@ -147,16 +133,26 @@ TextFile *open_text_file(const char *name, const char *mode) {
 
     int flags;
     switch (mode[0]) {
-    case 'r': flags = O_RDWR; break;
+    case 'r': flags = O_RDONLY; break;
     case 'w': flags = O_WRONLY | O_CREAT | O_TRUNC; break;
     default: return nullptr;
     }
     TextFile *entry = free_entry();
-    if (entry == nullptr) return nullptr;
+    if (entry == nullptr) {
+        errno = EMFILE;
+        return nullptr;
+    }
     int handle;
     do handle = open(name, flags | O_CLOEXEC, 0666);
     while (handle < 0 && errno == EINTR);
     if (handle < 0) return nullptr;
+    // A folder opens for reading but holds no text.
+    struct stat opened {};
+    if (mode[0] == 'r' && fstat(handle, &opened) == 0 && S_ISDIR(opened.st_mode)) {
+        close(handle);
+        errno = EISDIR;
+        return nullptr;
+    }
 
     entry->kind = StreamKind::disk;
     entry->in_use = true;
@@ -172,7 +168,7 @@ char *read_line(char *buffer, int capacity, TextFile *stream, int *length) {
     bool ended = false;
     int room = capacity - 1; // bytes this call may still consume
     while (room > 0) {
-        if (stream->position == stream->count && !refill(stream)) {
+        if (stream->position == stream->count && refill(stream) <= 0) {
             ended = true; // the end is not remembered: the next call asks again
             break;
         }
@@ -207,37 +203,54 @@ char *read_line(char *buffer, int capacity, TextFile *stream, int *length) {
 int write_text(const char *text, int length, TextFile *stream) {
     switch (stream->kind) {
     case StreamKind::console: console_write_bytes(text, length); return 0;
-    case StreamKind::printer:
-        for (int i = 0; i < length; ++i) {
-            unsigned char c = static_cast<unsigned char>(text[i]);
-            if ((c == LF && !put_printer(stream, CR)) || !put_printer(stream, c)) return -1;
-        }
-        return 0;
+    case StreamKind::printer: return put_printer(stream, text, length) ? 0 : -1;
     case StreamKind::disk:
-        if (!begin_output(stream)) return -1;
-        while (length > 0) {
-            // The text up to its next LF goes across as a run, as far as the buffer has room.
-            if (stream->count == TRANSFER_SIZE && !pass_on(stream)) return -1;
-            int run = std::min(length, TRANSFER_SIZE - stream->count);
-            int plain = copy_until<LF>(text, run, stream->buffer + stream->count);
-            stream->count += plain;
-            text += plain;
-            length -= plain;
-            if (plain == run) continue;
-            if (!put_byte(stream, CR) || !put_byte(stream, LF)) return -1;
-            ++text;
-            --length;
+        if (!stream->holds_output) {
+            errno = EBADF; // opened for reading
+            return -1;
         }
-        return 0;
+        while (length > 0) {
+            if (TRANSFER_SIZE - stream->count < 2 && !pass_on_all(stream)) return -1;
+            int placed = 0;
+            int used = copy_with_crlf(text, length, stream->buffer + stream->count,
+                                      TRANSFER_SIZE - stream->count, &placed);
+            stream->count += placed;
+            text += used;
+            length -= used;
+            if (length > 0 && !pass_on_all(stream)) return -1;
+        }
+        return stream->error == 0 ? 0 : -1;
     }
     return -1;
 }
+
+int input_window(TextFile *stream, const char **bytes) {
+    if (stream->position == stream->count && refill(stream) < 0) return -1;
+    *bytes = stream->buffer + stream->position;
+    return stream->count - stream->position;
+}
+
+void use_input(TextFile *stream, int count) { stream->position += count; }
+
+char *output_window(TextFile *stream, int needed, int *room) {
+    if (stream->kind != StreamKind::disk || !stream->holds_output) {
+        errno = EBADF;
+        return nullptr;
+    }
+    if (TRANSFER_SIZE - stream->count < needed &&
+        !pass_on(stream, stream->count - stream->count % RECORD_SIZE))
+        return nullptr;
+    *room = TRANSFER_SIZE - stream->count;
+    return stream->buffer + stream->count;
+}
+
+void add_output(TextFile *stream, int count) { stream->count += count; }
 
 int close_text_file(TextFile *stream) {
     if (stream == nullptr) return -1;
     if (stream->kind != StreamKind::disk) return 0;
     if (!stream->in_use) return -1;
-    bool passed_on = !stream->holds_output || stream->count == 0 || pass_on(stream);
+    bool passed_on = !stream->holds_output || stream->count == 0 || pass_on_all(stream);
     int write_error = errno;
     stream->in_use = false;
     int closed = close(stream->handle);

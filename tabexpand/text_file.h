@@ -11,18 +11,23 @@ constexpr int MAX_OPEN_FILES = 8;
 
 // Disk transfers move whole 128-byte records, many of them per system call.
 constexpr int RECORD_SIZE = 128;
-constexpr int RECORDS_PER_TRANSFER = 512;
+constexpr int RECORDS_PER_TRANSFER = 4096;
 constexpr int TRANSFER_SIZE = RECORD_SIZE * RECORDS_PER_TRANSFER;
+
+// Bytes after the read-ahead bytes of input_window that may be read as well
+// (they mean nothing): the copy scans whole 64-byte blocks, the last of which
+// may reach past the end.
+constexpr int READ_SLACK = 64;
 
 // The device that the printer names stand for, unless TABEXPAND_PRN names another.
 constexpr const char *DEFAULT_PRINTER_DEVICE = "/dev/lp0";
 
 // Opens "CON:" (the console: standard input and output) or "PRN:" / "LST:" (the
 // printer), in any letter case, and otherwise the named disk file. Only the first
-// character of the mode counts: "r" opens an existing file for reading, asking
-// for write access too, so that a read-only file or a folder cannot be opened;
-// "w" creates a file or empties an existing one. Returns null when the file
-// cannot be opened or all MAX_OPEN_FILES entries are in use.
+// character of the mode counts: "r" opens an existing file, not a folder, for
+// reading only; "w" creates a file or empties an existing one. Returns null,
+// errno saying why, when the file cannot be opened or all MAX_OPEN_FILES entries
+// are in use (EMFILE).
 TextFile *open_text_file(const char *name, const char *mode);
 
 // Reads the next piece of a line into buffer: at most capacity - 1 bytes are
@@ -35,8 +40,28 @@ TextFile *open_text_file(const char *name, const char *mode);
 char *read_line(char *buffer, int capacity, TextFile *stream, int *length);
 
 // Writes length bytes of text, a CR before every LF. Returns 0, or -1 when the
-// system refused a write (errno says why); later writes to the stream fail too.
+// system refused a write or the stream was opened for reading (errno says why);
+// later writes to the stream fail too.
 int write_text(const char *text, int length, TextFile *stream);
+
+// The bytes read ahead and not yet used, at *bytes, READ_SLACK more readable
+// after them; the stream is read first when none are left. Returns their number,
+// 0 at the end of the input (which is not remembered: the next call reads again),
+// or -1 when the read failed (errno says why). The console is written out first
+// when the stream reads a terminal.
+int input_window(TextFile *stream, const char **bytes);
+
+// Marks count bytes of the last input_window as used.
+void use_input(TextFile *stream, int count);
+
+// Room for at least needed (at most TRANSFER_SIZE - RECORD_SIZE) more bytes of output on a
+// disk-file stream opened with "w", at the end of its pending output: whole
+// records are passed on first when it has less. Returns where the bytes go and
+// puts the room in *room, or returns null when passing on failed (errno says why).
+char *output_window(TextFile *stream, int needed, int *room);
+
+// Adds count bytes placed at the last output_window to the pending output.
+void add_output(TextFile *stream, int count);
 
 // Passes pending output on and closes a disk file; the file ends with the last
 // byte written. Returns 0, or -1 when the stream is not open or the system

@@ -1,10 +1,10 @@
-// read_line and the tab expansion on arbitrary bytes, run as the filter's copy
-// loop runs them: the bytes are written to an input file, which is opened with
-// "r" and read piece by piece with the filter's capacity; each piece is
-// expanded and written to an output file opened with "w". Every piece and its
-// expansion are checked against a plain byte-by-byte model on the way, and
-// after the close the output, its CR LF line ends made LF, must equal the
-// model's expansion of the whole input.
+// read_line and the filter's one-pass copy on arbitrary bytes, against a plain
+// byte-by-byte model of the piece rules. The bytes are written to an input
+// file, which is opened with "r" and read piece by piece with read_line; every
+// piece is checked against the model's. Then the filter opens the input and an
+// output file as a run does and copies one to the other; after the close the
+// output, its CR LF line ends made LF, must equal the model's expansion of the
+// pieces, and the marks must number one per piece and one more.
 //
 // When the first byte is 7 modulo 8, the bytes follow a filler of plain lines,
 // so long that the first transfer buffer ends with the first data[0] + 1 of
@@ -97,6 +97,14 @@ MODEL std::string model_expand(const char *piece, size_t length) {
 
 // The bytes of a file with each CR LF made LF; a CR not followed by LF stays,
 // and an LF without a CR before it fails the check.
+constexpr int CAPACITY = PIECE_LENGTH + 1;
+
+long marks_shown = 0;
+void count_marks(long count) {
+    CHECK(count >= 0);
+    marks_shown += count;
+}
+
 MODEL std::string with_unix_line_ends(const std::string &file) {
     std::string text(file.size(), '\0');
     size_t length = 0;
@@ -149,41 +157,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 0 && (data[0] & 7) == 7) input = filler(TRANSFER_SIZE - 1 - data[0]) + input;
     CHECK(ftruncate(input_fd, 0) == 0);
     CHECK(pwrite(input_fd, input.data(), input.size(), 0) == static_cast<ssize_t>(input.size()));
-    const Pieces pieces = model_pieces(input, LINE_CAPACITY);
+    const Pieces pieces = model_pieces(input, CAPACITY);
 
     TextFile *in = open_text_file(input_name, "r");
     CHECK(in != nullptr);
-    TextFile *out = open_text_file(output_name, "w");
-    CHECK(out != nullptr);
-
-    // Buffers of the filter's sizes, on the heap so that any byte beyond them is caught.
-    auto line = std::make_unique<char[]>(LINE_BUFFER_SIZE);
-    auto expansion = std::make_unique<char[]>(EXPAND_BUFFER_SIZE);
-    std::string wanted;
+    // A buffer of the capacity's size, on the heap so that any byte beyond it is caught.
+    auto line = std::make_unique<char[]>(CAPACITY);
     for (size_t call = 0;; ++call) {
         int length = -1;
-        const char *piece = read_line(line.get(), LINE_CAPACITY, in, &length);
-        CHECK(length >= 0 && length < LINE_CAPACITY && line[length] == '\0');
-        int expanded = expand_piece(line.get(), length, expansion.get());
-        CHECK(expanded >= 0 && expanded < EXPAND_BUFFER_SIZE && expansion[expanded] == '\0');
-        CHECK(write_text(expansion.get(), expanded, out) == 0);
-        // The read that finds no more input still makes a pass, with an empty piece.
+        const char *piece = read_line(line.get(), CAPACITY, in, &length);
+        CHECK(length >= 0 && length < CAPACITY && line[length] == '\0');
+        // The read that finds no more input delivers none.
         if (call == pieces.ends.size()) {
-            CHECK(piece == nullptr && length == 0 && expanded == 0);
+            CHECK(piece == nullptr && length == 0);
             break;
         }
         const size_t start = call == 0 ? 0 : pieces.ends[call - 1];
         const size_t wanted_length = pieces.ends[call] - start;
         CHECK(piece == line.get() && static_cast<size_t>(length) == wanted_length);
         CHECK(std::memcmp(line.get(), pieces.bytes.data() + start, wanted_length) == 0);
-        const std::string expected = model_expand(pieces.bytes.data() + start, wanted_length);
-        CHECK(std::string(expansion.get(), static_cast<size_t>(expanded)) == expected);
-        wanted += expected;
     }
-
     CHECK(text_file_error(in) == 0);
     CHECK(close_text_file(in) == 0);
-    CHECK(close_text_file(out) == 0);
+
+    std::string wanted;
+    for (size_t call = 0; call < pieces.ends.size(); ++call) {
+        const size_t start = call == 0 ? 0 : pieces.ends[call - 1];
+        wanted += model_expand(pieces.bytes.data() + start, pieces.ends[call] - start);
+    }
+    CopyFiles files{};
+    CHECK(ftruncate(output_fd, 0) == 0);
+    CHECK(open_copy_files(input_name, output_name, &files));
+    marks_shown = 0;
+    CHECK(copy_text(files.input, files.output, count_marks) == CopyResult::copied);
+    CHECK(marks_shown == static_cast<long>(pieces.ends.size()) + 1);
+    CHECK(close_text_file(files.input) == 0);
+    CHECK(close_text_file(files.output) == 0);
     CHECK(read_all(input_fd) == input);
     CHECK(with_unix_line_ends(read_all(output_fd)) == wanted);
     return 0;

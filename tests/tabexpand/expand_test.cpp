@@ -1,72 +1,180 @@
+// The one-pass copy against a plain reference of the piece rules, on files.
 #include "expand.h"
-#include "filter.h"
+#include "text_file.h"
+
+#include "scratch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <ostream>
+#include <random>
 #include <string>
 
 namespace {
 
-std::string expand(const std::string &piece) {
-    char expanded[EXPAND_BUFFER_SIZE];
-    int length = expand_piece(piece.data(), static_cast<int>(piece.size()), expanded);
-    EXPECT_EQ(expanded[length], '\0');
-    return std::string(expanded, static_cast<size_t>(length));
-}
-
-struct ExpandCase {
-    const char *name;
-    std::string piece;
-    std::string expanded;
+// The reference: pieces cut one byte at a time, each expanded on its own.
+// A piece consumes at most PIECE_LENGTH bytes; CR counts and is dropped, LF is
+// kept and ends the piece, 0x1A ends it and is dropped, and so does the end of
+// the input. A piece that stored nothing ends the copy, unless it stopped only
+// because its bytes were used up (by CRs). Every piece and the end take a mark.
+struct Copied {
+    std::string output;
+    long marks = 0;
 };
 
-void PrintTo(const ExpandCase &c, std::ostream *os) { *os << c.name; }
-
-class ExpandPiece : public ::testing::TestWithParam<ExpandCase> {};
-
-TEST_P(ExpandPiece, PlacesSpacesUpToTheNextStop) {
-    EXPECT_EQ(expand(GetParam().piece), GetParam().expanded);
+Copied reference_copy(const std::string &input) {
+    Copied copied;
+    size_t at = 0;
+    for (;;) {
+        std::string piece;
+        bool ended = false;
+        for (int room = PIECE_LENGTH; room > 0; --room) {
+            if (at == input.size()) {
+                ended = true;
+                break;
+            }
+            char c = input[at++];
+            if (c == '\r') continue;
+            if (c == '\x1a') {
+                ended = true;
+                break;
+            }
+            piece += c;
+            if (c == '\n') break;
+        }
+        ++copied.marks;
+        if (piece.empty() && ended) return copied;
+        std::string expanded;
+        for (char c : piece) {
+            if (c == '\t') {
+                do expanded += ' ';
+                while (expanded.size() % TAB_WIDTH != 0);
+            } else if (c == '\n') {
+                expanded += "\r\n";
+            } else {
+                expanded += c;
+            }
+        }
+        copied.output += expanded;
+    }
 }
 
-const ExpandCase expand_cases[] = {
-    {"TabAfterOneColumn", "a\tb\n", "a   b\n"},
-    {"TabAtTheStart", "\tx\n", "    x\n"},
+long marks_shown = 0;
+void count_marks(long count) {
+    EXPECT_GE(count, 0);
+    marks_shown += count;
+}
+
+Copied fast_copy(const std::string &input) {
+    ScratchDir dir;
+    dir.write("in.txt", input);
+    TextFile *in = open_text_file(dir.file("in.txt").c_str(), "r");
+    TextFile *out = open_text_file(dir.file("out.tab").c_str(), "w");
+    EXPECT_TRUE(in != nullptr && out != nullptr);
+    if (in == nullptr || out == nullptr) return {};
+    marks_shown = 0;
+    EXPECT_EQ(copy_text(in, out, count_marks), CopyResult::copied);
+    EXPECT_EQ(close_text_file(in), 0);
+    EXPECT_EQ(close_text_file(out), 0);
+    EXPECT_EQ(dir.read("in.txt"), input);
+    return {dir.read("out.tab"), marks_shown};
+}
+
+// Where two texts first differ, for a readable failure on long texts.
+size_t first_difference(const std::string &a, const std::string &b) {
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    return i;
+}
+
+void expect_same_copy(const std::string &input) {
+    Copied fast = fast_copy(input);
+    Copied slow = reference_copy(input);
+    EXPECT_EQ(fast.output.size(), slow.output.size());
+    size_t at = first_difference(fast.output, slow.output);
+    EXPECT_EQ(at, std::max(fast.output.size(), slow.output.size()))
+        << "first difference at output byte " << at;
+    EXPECT_EQ(fast.marks, slow.marks);
+}
+
+struct CopyCase {
+    const char *name;
+    std::string input;
+    std::string output;
+};
+
+void PrintTo(const CopyCase &c, std::ostream *os) { *os << c.name; }
+
+class CopyText : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(CopyText, PlacesSpacesUpToTheNextStop) {
+    Copied copied = fast_copy(GetParam().input);
+    EXPECT_EQ(copied.output, GetParam().output);
+    EXPECT_EQ(copied.marks, reference_copy(GetParam().input).marks);
+    EXPECT_EQ(reference_copy(GetParam().input).output, GetParam().output);
+}
+
+const CopyCase copy_cases[] = {
+    {"TabAfterOneColumn", "a\tb\n", "a   b\r\n"},
+    {"TabAtTheStart", "\tx\n", "    x\r\n"},
     {"TabOnAStop", "abcd\te", "abcd    e"},
     {"TwoTabsInARow", "abc\t\tz", "abc     z"},
     {"EveryColumnBeforeATab", "\t|a\t|ab\t|abc\t|", "    |a  |ab |abc    |"},
     {"CarriageReturnTakesNoColumn", "a\r\tb", "a   b"},
-    {"ZeroBytesTakeAColumn", std::string("p\0q\tr\n", 6), std::string("p\0q r\n", 6)},
+    {"ZeroBytesTakeAColumn", std::string("p\0q\tr\n", 6), std::string("p\0q r\r\n", 7)},
     {"OtherBytesPassUnchanged", "\x01\x7f\xe9\xff\t.", "\x01\x7f\xe9\xff    ."},
     {"LongRunsAndTails", "0123456789abcdefghij\tk\t\t\t\t\tl0123456789abcdefg",
      "0123456789abcdefghij    k                   l0123456789abcdefg"},
     {"Empty", "", ""},
+    {"LongestPieceOfTabsIsNeverCutShort", std::string(PIECE_LENGTH, '\t') + "\tx",
+     std::string(TAB_WIDTH *(PIECE_LENGTH + 1), ' ') + "x"},
+    {"ColumnRestartsInTheSecondPieceOfALongLine", std::string(PIECE_LENGTH - 2, 'x') + "ab\tc\n",
+     std::string(PIECE_LENGTH - 2, 'x') + "ab    c\r\n"},
+    {"EndOfTextInsideALineRestartsTheColumn", "a\tb\x1a\tc\n", "a   b    c\r\n"},
+    {"EndOfTextStartingAPieceEndsTheCopy", "ab\n\x1a\tcd\n", "ab\r\n"},
+    {"CarriageReturnsBeforeAnEndOfTextDoNotCount",
+     "ab\n\r\r\x1a"
+     "cd\n",
+     "ab\r\n"},
+    {"RunOfCarriageReturnsDoesNotEndTheCopy", std::string(300, '\r') + "z\tz\n", "z   z\r\n"},
+    {"CarriageReturnsFillingAPieceAtTheEnd", "a\n" + std::string(PIECE_LENGTH, '\r'), "a\r\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ExpandPiece, ::testing::ValuesIn(expand_cases),
+INSTANTIATE_TEST_SUITE_P(Cases, CopyText, ::testing::ValuesIn(copy_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(ExpandPiece, LongestPieceOfTabsIsNeverCutShort) {
-    std::string piece(LINE_CAPACITY - 1, '\t');
-    EXPECT_EQ(expand(piece), std::string(TAB_WIDTH * piece.size(), ' '));
-}
-
-// Every split point of a mixed piece, so that each byte is found both inside a
-// block and at its edges.
-TEST(ExpandPiece, MatchesAByteByByteExpansionAtEveryOffset) {
-    const std::string text = "ab\tcdefghijklmnopq\trs\r\ttuvwxyz0123456789\t\t\tend\n";
-    for (size_t start = 0; start < text.size(); ++start) {
-        std::string piece = text.substr(start);
-        std::string wanted;
-        for (char c : piece) {
-            if (c == '\t') {
-                do wanted += ' ';
-                while (wanted.size() % TAB_WIDTH != 0);
-            } else if (c != '\r') {
-                wanted += c;
-            }
+// Random text rich in the bytes that matter, in lengths around the scanned
+// blocks, the piece length and the transfer buffer, so that each rule is met
+// inside a block, at its edges, and across a refill of either buffer.
+TEST(CopyText, EqualsTheReferenceOnRandomText) {
+    std::mt19937 random(7);
+    const char alphabet[] = "\t\t\t\n\n\r\x1a\0abcdefgh ";
+    auto text = [&](size_t length, int lines_per_mille, bool end_of_text) {
+        std::string t(length, 'x');
+        for (char &c : t) {
+            unsigned r = random() % 1000;
+            if (r < static_cast<unsigned>(lines_per_mille))
+                c = '\n';
+            else if (r < 300)
+                c = alphabet[random() % (sizeof alphabet - 1)];
+            if (c == '\x1a' && !end_of_text) c = '\t';
         }
-        EXPECT_EQ(expand(piece), wanted) << "from offset " << start;
+        return t;
+    };
+    const size_t lengths[] = {1, 15, 16, 17, 31, 253, 254, 255, 509, 4000};
+    for (size_t length : lengths) {
+        for (int round = 0; round < 20; ++round) {
+            std::string input = text(length, round % 2 == 0 ? 30 : 0, round % 4 < 2);
+            SCOPED_TRACE("length " + std::to_string(length) + " round " + std::to_string(round));
+            expect_same_copy(input);
+        }
+    }
+    for (int lines_per_mille : {0, 2, 30}) {
+        std::string input = text(3 * TRANSFER_SIZE + 101, lines_per_mille, false);
+        SCOPED_TRACE("lines per mille " + std::to_string(lines_per_mille));
+        expect_same_copy(input);
     }
 }
 

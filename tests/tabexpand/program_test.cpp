@@ -2,7 +2,12 @@
 #include "output_names.h"
 #include "program_run.h"
 
+#include "raw_pty.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include <ostream>
 #include <string>
@@ -18,8 +23,16 @@ std::string cannot_open(const std::string &name) { return "* Cannot Open: " + na
 // Files of the folder, as "name=contents" lines, to show that nothing changed.
 std::string listing(const ScratchDir &dir, std::initializer_list<const char *> names) {
     std::string text;
-    for (const char *name : names)
-        text += std::string(name) + (dir.exists(name) ? "=" + dir.read(name) : " missing") + "\n";
+    for (const char *name : names) {
+        text += name;
+        if (dir.exists(name)) {
+            text += '=';
+            text += dir.read(name);
+        } else {
+            text += " missing";
+        }
+        text += '\n';
+    }
     return text;
 }
 
@@ -120,16 +133,25 @@ TEST(Program, WithoutAWordItAsksForAFilename) {
     }
 }
 
+// The console names the file as typed; standard error adds the system's reason.
 TEST(Program, InputThatCannotBeOpenedIsNamedAsTyped) {
     ScratchDir dir;
     mkdir(dir.file("folder.d").c_str(), 0755);
     const std::string long_name = std::string(150, 'L') + ".txt";
-    for (const std::string &name : {std::string("missing.txt"), std::string("folder.d"),
-                                    std::string("./Missing.TXT"), long_name, std::string("CON")}) {
-        RunResult run = run_tabexpand(dir, {name});
-        EXPECT_EQ(run.status, 1) << name;
-        EXPECT_EQ(run.out, cannot_open(name));
-        EXPECT_EQ(run.err, "");
+    const std::string no_such_file = "No such file or directory";
+    struct Case {
+        std::string name;
+        std::string reason;
+    } cases[] = {
+        {"missing.txt", no_such_file},   {"folder.d", "Is a directory"},
+        {"./Missing.TXT", no_such_file}, {long_name, no_such_file},
+        {"CON", no_such_file},
+    };
+    for (const Case &c : cases) {
+        RunResult run = run_tabexpand(dir, {c.name});
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_EQ(run.out, cannot_open(c.name));
+        EXPECT_EQ(run.err, "tabexpand: " + c.name + ": " + c.reason + "\n");
     }
     EXPECT_EQ(listing(dir, {"missing.tab", "folder.tab", "..tab", "CON.tab"}),
               "missing.tab missing\nfolder.tab missing\n..tab missing\nCON.tab missing\n");
@@ -142,7 +164,7 @@ TEST(Program, OutputThatCannotBeOpenedIsNamedByItsDerivedName) {
     RunResult run = run_tabexpand(dir, {"notes.txt"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, cannot_open("notes.tab"));
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, "tabexpand: notes.tab: Is a directory\n");
 }
 
 // Creating the output would empty the input before it is read.
@@ -229,6 +251,154 @@ TEST(Program, PrinterNameIsAnEmptyInput) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, marks(1));
     EXPECT_EQ(dir.read("lst:.tab"), "");
+}
+
+// Lines over several transfers, and the file a normal run makes of them.
+struct BigText {
+    std::string input;
+    std::string output;
+    int lines;
+};
+
+BigText big_text(int lines) {
+    BigText text{{}, {}, lines};
+    for (int i = 0; i < lines; ++i) {
+        std::string line =
+            std::to_string(i) + "\tx\t" + std::string(static_cast<size_t>(i % 40), 'y');
+        text.input += line + "\r\n";
+        std::string expanded;
+        for (char c : line) {
+            if (c != '\t')
+                expanded += c;
+            else
+                do expanded += ' ';
+                while (expanded.size() % 4 != 0);
+        }
+        text.output += expanded + "\r\n";
+    }
+    return text;
+}
+
+// The program started by a shell that arranges its standard streams first.
+RunResult run_in_shell(const ScratchDir &dir, const std::string &script,
+                       const std::vector<std::string> &args) {
+    std::vector<std::string> words = {"-c", script, TABEXPAND_BIN};
+    words.insert(words.end(), args.begin(), args.end());
+    RunOptions options;
+    options.cwd = dir.path();
+    return run_program("/bin/bash", words, options);
+}
+
+// A closed standard stream is never taken by the input or the output, so
+// neither gets a mark or a diagnostic, even the input that is refused as output.
+TEST(Program, ClosedStandardStreamsCostNoByteOfAFile) {
+    const BigText text = big_text(4000);
+    ASSERT_GT(text.input.size(), 64U * 1024);
+    for (const char *closing : {"<&-", ">&-", "2>&-", "<&- >&- 2>&-"}) {
+        SCOPED_TRACE(closing);
+        ScratchDir dir;
+        dir.write("notes.txt", text.input);
+        dir.write("self.tab", text.input);
+        RunResult copy =
+            run_in_shell(dir, std::string("exec \"$0\" \"$@\" ") + closing, {"notes.txt"});
+        EXPECT_EQ(copy.status, 0);
+        EXPECT_EQ(dir.read("notes.txt"), text.input);
+        EXPECT_EQ(dir.read("notes.tab"), text.output);
+        RunResult refused =
+            run_in_shell(dir, std::string("exec \"$0\" \"$@\" ") + closing, {"self.tab"});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(dir.read("self.tab"), text.input);
+    }
+}
+
+// The input is only read: a FIFO ends when its writer closes it.
+TEST(Program, FifoInputEnds) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo(dir.file("in.fifo").c_str(), 0600), 0);
+    RunResult run =
+        run_in_shell(dir, "printf 'a\\tb\\n' >in.fifo & exec timeout 20 \"$0\" in.fifo", {});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, marks(2));
+    EXPECT_EQ(dir.read("in.tab"), "a   b\r\n");
+}
+
+TEST(Program, ReadOnlyInputIsCopiedForAnOrdinaryUser) {
+    ScratchDir dir;
+    dir.write("notes.txt", "a\tb\n");
+    ASSERT_EQ(chmod(dir.file("notes.txt").c_str(), 0444), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    // Root may write to any file, so the copy runs as nobody.
+    RunResult run =
+        geteuid() == 0
+            ? run_in_shell(dir,
+                           "exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" \"$@\"",
+                           {"notes.txt"})
+            : run_tabexpand(dir, {"notes.txt"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(dir.read("notes.tab"), "a   b\r\n");
+}
+
+// Standard output that fails is reported once and dropped; the file is still
+// written whole, and the status says that not everything happened.
+TEST(Program, FailedStandardOutputLeavesTheFileWhole) {
+    // Two bytes of marks per line: far more than a pipe holds.
+    const BigText text = big_text(300000);
+    struct Case {
+        const char *name;
+        const char *script;
+        const char *reason;
+    } cases[] = {
+        {"ReaderGoesAway", "\"$0\" \"$@\" | head -c 10 >/dev/null; exit ${PIPESTATUS[0]}",
+         "Broken pipe"},
+        {"FullDisk", "exec \"$0\" \"$@\" >/dev/full", "No space left on device"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        dir.write("notes.txt", text.input);
+        RunResult run = run_in_shell(dir, c.script, {"notes.txt"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, std::string("tabexpand: standard output: ") + c.reason + "\n");
+        EXPECT_TRUE(dir.read("notes.tab") == text.output) << "the file is whole";
+    }
+}
+
+// On a terminal the marks are shown in batches, but every one of them arrives.
+TEST(Program, MarksReachATerminalWhole) {
+    ScratchDir dir;
+    const BigText text = big_text(500);
+    dir.write("notes.txt", text.input);
+    RawPty terminal;
+    RunOptions options;
+    options.stdout_path = terminal.slave_name();
+    RunResult run = run_tabexpand(dir, {"notes.txt"}, options);
+    EXPECT_EQ(run.status, 0);
+    std::string shown = joined(terminal.read_until('\0', std::chrono::milliseconds(500)));
+    EXPECT_EQ(shown, marks(text.lines + 1));
+    EXPECT_EQ(dir.read("notes.tab"), text.output);
+}
+
+// Marks held back for the tenth of a second are written before the program
+// waits for input typed on a terminal, so each line typed shows its mark.
+TEST(Program, MarksShowBeforeWaitingForTypedInput) {
+    ScratchDir dir;
+    RawPty terminal;
+    RunResult run;
+    std::thread program([&] {
+        run = run_in_shell(dir, "exec \"$0\" CON: <\"$1\" >\"$1\"", {terminal.slave_name()});
+    });
+    auto type = [&](const std::string &text) {
+        EXPECT_EQ(write(terminal.master(), text.data(), text.size()),
+                  static_cast<ssize_t>(text.size()));
+        return joined(terminal.read_until(' ', std::chrono::milliseconds(5000)));
+    };
+    EXPECT_EQ(type("a\n"), "* ");
+    EXPECT_EQ(type("b\tc\n"), "* ") << "the second mark comes within the tenth of a second";
+    EXPECT_EQ(type("\x1a"), "* ");
+    program.join();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(dir.read("CON:.tab"), "a\r\nb   c\r\n");
 }
 
 } // namespace

@@ -187,37 +187,34 @@ TEST(OpenTextFile, RefusesWhatCannotBeOpened) {
         const char *mode;
     } cases[] = {
         {dir.file("missing.txt"), "r"},
-        {dir.file("folder"), "r"}, // "r" asks for write access too
+        {dir.file("folder"), "r"},
         {dir.file("no/such/folder.tab"), "w"},
         {dir.file("folder"), "w"},
     };
     for (const Case &c : cases) {
+        errno = 0;
         EXPECT_EQ(open_text_file(c.name.c_str(), c.mode), nullptr) << c.name << " " << c.mode;
+        EXPECT_NE(errno, 0) << "the reason is kept";
     }
     EXPECT_FALSE(dir.exists("missing.txt"));
 }
 
-TEST(OpenTextFile, ReadModeRefusesAReadOnlyFile) {
+// The input is only read, so a file its user may not write is copied.
+TEST(OpenTextFile, ReadModeOpensAReadOnlyFile) {
     ScratchDir dir;
     dir.write("locked.txt", "x");
-    dir.write("open.txt", "x");
     chmod(dir.file("locked.txt").c_str(), 0444);
-    chmod(dir.file("open.txt").c_str(), 0666);
     chmod(dir.path().c_str(), 0755);
-    // Root may write to any file, so the opens are tried as an ordinary user.
-    auto opens = [](const std::string &path) {
-        pid_t child = fork();
-        if (child == 0) {
-            if (geteuid() == 0 && setuid(65534) != 0) _exit(2);
-            TextFile *file = open_text_file(path.c_str(), "r");
-            _exit(file != nullptr ? 0 : 1);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
-    EXPECT_EQ(opens(dir.file("open.txt")), 0);
-    EXPECT_EQ(opens(dir.file("locked.txt")), 1);
+    // Root may write to any file, so the open is tried as an ordinary user.
+    pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && setuid(65534) != 0) _exit(2);
+        TextFile *file = open_text_file(dir.file("locked.txt").c_str(), "r");
+        _exit(file != nullptr ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(OpenTextFile, TableHoldsEightDiskFiles) {
@@ -230,6 +227,7 @@ TEST(OpenTextFile, TableHoldsEightDiskFiles) {
         ASSERT_NE(open.back(), nullptr) << "file " << i;
     }
     EXPECT_EQ(open_text_file(dir.file("ninth").c_str(), "w"), nullptr);
+    EXPECT_EQ(errno, EMFILE);
     EXPECT_FALSE(dir.exists("ninth")) << "nothing is asked of the system";
     EXPECT_NE(open_text_file("CON:", "r"), nullptr);
     EXPECT_NE(open_text_file("PRN:", "w"), nullptr);
@@ -279,8 +277,8 @@ TEST(WriteText, FullDiskFailsOnTheWriteThatReachesTheSystem) {
     EXPECT_EQ(close_text_file(large), -1);
 }
 
-// A stream opened with "r" may be written: the output goes where reading stopped.
-TEST(WriteText, WritingAfterReadingContinuesAtTheReadPosition) {
+// A stream opened with "r" is never written.
+TEST(WriteText, StreamOpenedForReadingRefusesOutput) {
     ScratchDir dir;
     dir.write("both.txt", "abc\ndef\n");
     TextFile *file = open_text_file(dir.file("both.txt").c_str(), "r");
@@ -288,9 +286,13 @@ TEST(WriteText, WritingAfterReadingContinuesAtTheReadPosition) {
     char buffer[256];
     int length = 0;
     ASSERT_NE(read_line(buffer, CAPACITY, file, &length), nullptr);
-    EXPECT_EQ(write_text("XY", 2, file), 0);
+    errno = 0;
+    EXPECT_EQ(write_text("XY", 2, file), -1);
+    EXPECT_EQ(errno, EBADF);
+    int room = 0;
+    EXPECT_EQ(output_window(file, 1, &room), nullptr);
     EXPECT_EQ(close_text_file(file), 0);
-    EXPECT_EQ(dir.read("both.txt"), "abc\nXYf\n");
+    EXPECT_EQ(dir.read("both.txt"), "abc\ndef\n");
 }
 
 // The device names match as a whole, in any letter case; anything else is a file name.
