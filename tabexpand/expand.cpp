@@ -68,81 +68,67 @@ struct CopyState {
 };
 
 // Expands the input bytes [next, end) into out, piece after piece, until they
-// are used up, the copy finishes, or a piece begins with less than PIECE_OUTPUT
-// bytes of room before out_limit. Returns where the input stopped and advances
-// out. Up to SCAN_WIDTH - 1 bytes past end are read, and up to SCAN_WIDTH bytes
-// past what is placed may be written.
+// are used up, the copy finishes, or a block of input begins with less than
+// PIECE_OUTPUT bytes of room before out_limit. Returns where the input stopped
+// and advances out. Up to SCAN_WIDTH - 1 bytes past end are read, and up to
+// SCAN_WIDTH bytes past what is placed may be written.
 const char *expand_window(const char *next, const char *const end, char *&out,
                           const char *const out_limit, CopyState &state) {
-    const char *piece_in = next; // where the current piece's input in this window starts
-    char *piece_out = out;       // and its output
-    const char *stop = next + std::min<long>(state.room, end - next);
+    // The current piece's column 0 in the output, and where its room ends in
+    // the input: both move on at the start of every piece.
+    char *origin = out - state.column;
+    const char *limit = next + state.room;
+    auto start_piece = [&] {
+        ++state.marks;
+        origin = out;
+        limit = next + PIECE_LENGTH;
+    };
+    auto stop = [&] {
+        if (next == limit) start_piece(); // the piece ended with its room
+        state.room = static_cast<int>(limit - next);
+        state.column = static_cast<int>(out - origin);
+        return next;
+    };
     for (;;) {
+        if (out_limit - out < PIECE_OUTPUT) return stop();
         const char *const base = next;
-        const uint64_t candidates = candidate_bytes(base);
-        uint64_t flagged = candidates;
-        long left = stop - base;
-        if (left < SCAN_WIDTH) flagged |= uint64_t{1} << left; // stop counts as found
-        bool piece_filled = false;
+        uint64_t flagged = candidate_bytes(base);
+        // The end of the input and the end of the piece's room, when they fall
+        // in this block, are looked at as well. A piece begun in the block
+        // ends beyond it, so the bit of an earlier piece's room may stay set:
+        // its byte is then copied as it is.
+        if (end - base < SCAN_WIDTH) flagged |= uint64_t{1} << (end - base);
+        if (limit - base < SCAN_WIDTH) flagged |= uint64_t{1} << (limit - base);
         while (flagged != 0) {
             const char *at = base + std::countr_zero(flagged);
             flagged &= flagged - 1;
             copy_short(next, at - next, out);
             out += at - next;
             next = at;
-            if (next == stop) {
-                state.room -= static_cast<int>(next - piece_in);
-                if (state.room > 0) { // the input is used up within the piece
-                    state.column += static_cast<int>(out - piece_out);
-                    return next;
-                }
-                piece_filled = true;
-                break;
-            }
+            if (next == limit)
+                start_piece(); // a piece that used up its room, on CRs or a long line
+            if (next == end) return stop();
             char c = *next++;
             if (c == '\t') {
-                auto column = static_cast<unsigned>(state.column + (out - piece_out));
+                auto column = static_cast<unsigned>(out - origin);
                 std::memcpy(out, SPACES, TAB_WIDTH);
                 out += TAB_WIDTH - column % TAB_WIDTH;
-                continue;
-            }
-            if (c == '\r') continue; // dropped: takes no column
-            if (c != '\n' && c != END_OF_TEXT) {
-                *out++ = c; // another control byte: plain
-                continue;
-            }
-            if (c == '\n') {
+            } else if (c == '\n') {
                 out[0] = '\r';
                 out[1] = '\n';
                 out += 2;
-            } else if (state.column == 0 && out == piece_out) { // 0x1A starting a piece
-                state.finished = true;
-                return next;
+                start_piece();
+            } else if (c == '\r') {
+                // dropped: takes no column
+            } else if (c == END_OF_TEXT) {
+                if (out == origin) { // 0x1A starting a piece
+                    state.finished = true;
+                    return next;
+                }
+                start_piece();
+            } else {
+                *out++ = c; // another control byte, or one that ends no room after all: plain
             }
-            // An LF or a 0x1A ends the piece; the next one starts here.
-            ++state.marks;
-            state.room = PIECE_LENGTH;
-            state.column = 0;
-            if (next == end || out_limit - out < PIECE_OUTPUT) return next;
-            piece_in = next;
-            piece_out = out;
-            if (left < SCAN_WIDTH) { // the old stop's bit goes back to what the byte there is
-                uint64_t bit = uint64_t{1} << left;
-                flagged = (flagged & ~bit) | (candidates & bit);
-            }
-            stop = next + std::min<long>(PIECE_LENGTH, end - next);
-            left = stop - base;
-            if (left < SCAN_WIDTH) flagged |= uint64_t{1} << left;
-        }
-        if (piece_filled) { // a piece that used up its room, on CRs or a long line
-            ++state.marks;
-            state.room = PIECE_LENGTH;
-            state.column = 0;
-            if (next == end || out_limit - out < PIECE_OUTPUT) return next;
-            piece_in = next;
-            piece_out = out;
-            stop = next + std::min<long>(PIECE_LENGTH, end - next);
-            continue;
         }
         // The rest of the scanned bytes holds nothing to decide.
         copy_short(next, base + SCAN_WIDTH - next, out);
