@@ -21,7 +21,8 @@ constexpr int SCAN_WIDTH = 64;
 // blocks of copied bytes stored past the last one.
 constexpr int PIECE_OUTPUT = TAB_WIDTH * PIECE_LENGTH + SCAN_WIDTH;
 
-const char SPACES[TAB_WIDTH + 1] = "    ";
+// The bytes stored for a tab (of which 1 to TAB_WIDTH count) and for an LF.
+const char TAB_OR_LINE_END[2][TAB_WIDTH] = {{' ', ' ', ' ', ' '}, {'\r', '\n'}};
 
 // Bit i set when from[i] may be a tab, LF, CR or 0x1A, for i below
 // SCAN_WIDTH: every byte up to 0x1A is marked, and the caller looks at each.
@@ -109,15 +110,20 @@ const char *expand_window(const char *next, const char *const end, char *&out,
                 start_piece(); // a piece that used up its room, on CRs or a long line
             if (next == end) return stop();
             char c = *next++;
-            if (c == '\t') {
+            if (c == '\t' || c == '\n') {
+                // A tab takes spaces up to the next stop; an LF becomes CR LF
+                // and starts the next piece. Both are worked out in one go,
+                // mask picking the LF's values.
+                long ends = c == '\n';
+                long mask = -ends;
                 auto column = static_cast<unsigned>(out - origin);
-                std::memcpy(out, SPACES, TAB_WIDTH);
-                out += TAB_WIDTH - column % TAB_WIDTH;
-            } else if (c == '\n') {
-                out[0] = '\r';
-                out[1] = '\n';
-                out += 2;
-                start_piece();
+                long width = TAB_WIDTH - column % TAB_WIDTH;
+                width += (2 - width) & mask;
+                std::memcpy(out, TAB_OR_LINE_END[ends], TAB_WIDTH);
+                out += width;
+                origin += (out - origin) & mask;
+                limit += (next + PIECE_LENGTH - limit) & mask;
+                state.marks += ends;
             } else if (c == '\r') {
                 // dropped: takes no column
             } else if (c == END_OF_TEXT) {
