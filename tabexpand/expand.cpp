@@ -42,19 +42,14 @@ inline uint64_t candidate_bytes(const char *from) {
     return flagged;
 }
 
-// Copies count bytes, at most SCAN_WIDTH; up to 31 bytes past them may be written.
+// Copies count bytes, at most SCAN_WIDTH. With SSE2 all SCAN_WIDTH bytes from
+// from go across: up to SCAN_WIDTH past count are read and written.
 inline void copy_short(const char *from, long count, char *to) {
 #if defined(__SSE2__)
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(to),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i *>(from)));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 16),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 16)));
-    if (count > 32) {
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 32),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 32)));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 48),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 48)));
-    }
+    (void)count;
+    for (int i = 0; i < SCAN_WIDTH; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i)));
 #else
     std::memcpy(to, from, static_cast<size_t>(count));
 #endif
@@ -71,8 +66,8 @@ struct CopyState {
 // Expands the input bytes [next, end) into out, piece after piece, until they
 // are used up, the copy finishes, or a block of input begins with less than
 // PIECE_OUTPUT bytes of room before out_limit. Returns where the input stopped
-// and advances out. Up to SCAN_WIDTH - 1 bytes past end are read, and up to
-// SCAN_WIDTH bytes past what is placed may be written.
+// and advances out. Up to 2 * SCAN_WIDTH - 1 bytes past end are read, and up
+// to SCAN_WIDTH bytes past what is placed may be written.
 const char *expand_window(const char *next, const char *const end, char *&out,
                           const char *const out_limit, CopyState &state) {
     // The current piece's column 0 in the output, and where its room ends in

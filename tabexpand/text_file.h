@@ -15,9 +15,9 @@ constexpr int RECORDS_PER_TRANSFER = 4096;
 constexpr int TRANSFER_SIZE = RECORD_SIZE * RECORDS_PER_TRANSFER;
 
 // Bytes after the read-ahead bytes of input_window that may be read as well
-// (they mean nothing): the copy scans whole 64-byte blocks, the last of which
-// may reach past the end.
-constexpr int READ_SLACK = 64;
+// (they mean nothing): the copy scans and moves whole 64-byte blocks, which
+// may start anywhere before the end.
+constexpr int READ_SLACK = 128;
 
 // The device that the printer names stand for, unless TABEXPAND_PRN names another.
 constexpr const char *DEFAULT_PRINTER_DEVICE = "/dev/lp0";
