@@ -2,57 +2,66 @@
 
 #include "host.h"
 
-uint8_t file_block[FILE_BLOCK_SIZE];
-size_t file_block_fill;
-bool file_in_blocks;
-bool file_alone;
-
-namespace {
-const char *file_name = "";
-bool file_failed; // a write has failed; later characters are dropped
-bool aux_failed;
-} // namespace
+OutputChannels channels;
 
 void file_channel_begin(const char *name) {
-    file_name = name;
-    file_in_blocks = host_is_regular_file(output_handle);
-    file_failed = false;
-    file_block_fill = 0;
-    file_alone = file_in_blocks && !settings.to_console && !settings.to_aux &&
-                 signed16(settings.char_delay) <= 0 && signed16(settings.record_end_delay) <= 0;
+    channels.file_name = name;
+    channels.file_in_blocks = host_is_regular_file(output_handle);
+    channels.file_failed = false;
+    channels.file_fill = 0;
 }
 
-size_t file_channel_write_block(size_t fill) {
-    if (fill > 0 && !file_failed && !host_write(output_handle, file_block, fill)) {
-        host_warn(file_name);
-        file_failed = true;
+void file_channel_flush() {
+    if (channels.file_fill > 0 && !channels.file_failed &&
+        !host_write(output_handle, channels.file_block, channels.file_fill)) {
+        host_warn(channels.file_name);
+        channels.file_failed = true;
     }
-    return 0;
+    channels.file_fill = 0;
 }
 
 void file_channel_put_device(uint8_t c) {
-    if (!file_failed && !host_write(output_handle, &c, 1)) {
-        host_warn(file_name);
-        file_failed = true;
+    if (!channels.file_failed && !host_write(output_handle, &c, 1)) {
+        host_warn(channels.file_name);
+        channels.file_failed = true;
     }
 }
 
 bool file_channel_close() {
-    file_block_fill = file_channel_write_block(file_block_fill);
-    bool ok = !file_failed;
+    file_channel_flush();
+    bool ok = !channels.file_failed;
     if (!host_close(output_handle)) {
-        host_warn(file_name);
+        host_warn(channels.file_name);
         ok = false;
     }
     return ok;
 }
 
+void channels_begin() {
+    const bool paced = signed16(settings.char_delay) > 0 || signed16(settings.record_end_delay) > 0;
+    channels.whole_records =
+        !paced && !settings.to_aux && (!settings.to_file || channels.file_in_blocks);
+    channels.aux_failed = false;
+    if (!paced) console_gather_blocks();
+}
+
+uint8_t *channels_line_space() {
+    if (!settings.to_file) return channels.line;
+    if (FILE_BLOCK_SIZE - channels.file_fill < MAX_RECORD_LINE) file_channel_flush();
+    return channels.file_block + channels.file_fill;
+}
+
+void channels_put_line(const uint8_t *line, size_t length) {
+    if (settings.to_file) channels.file_fill += length;
+    if (settings.to_console) console_put_line(line, length);
+}
+
 void aux_put(uint8_t c) {
     // A device that did not open, or that has failed once, loses its
     // characters; the failure was reported when it happened.
-    if (aux_handle < 0 || aux_failed) return;
+    if (aux_handle < 0 || channels.aux_failed) return;
     if (!host_write(aux_handle, &c, 1)) {
         host_warn_aux();
-        aux_failed = true;
+        channels.aux_failed = true;
     }
 }

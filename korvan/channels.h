@@ -9,25 +9,50 @@
 #include <cstddef>
 #include <cstdint>
 
-// The output file channel. A regular file is collected in a block and written
-// a block at a time; a device gets one write per character, so that the
-// pacing reaches it. Only emit_char changes the fill (writing a block takes
-// the fill and returns the new one), which keeps its hot path short.
 constexpr size_t FILE_BLOCK_SIZE = size_t{256} * 1024;
-extern uint8_t file_block[FILE_BLOCK_SIZE];
-extern size_t file_block_fill;
-extern bool file_in_blocks;
-extern bool file_alone; // in blocks, the only channel, and no pause set
+
+// The longest record line: ':', length, address, type, 1024 data bytes,
+// checksum, CR and LF.
+constexpr size_t MAX_RECORD_LINE = 1 + 2 * (1 + 2 + 1 + 1024 + 1) + 2;
+
+// The state of the channels, in one place. A regular output file is
+// collected in the block and written a block at a time; a device gets one
+// write per character, so that the pacing reaches it.
+struct OutputChannels {
+    uint8_t file_block[FILE_BLOCK_SIZE];
+    size_t file_fill;    // bytes waiting in file_block
+    bool file_in_blocks; // the output file is a regular file
+    bool file_failed;    // a write to it has failed; later characters are dropped
+    const char *file_name;
+    bool aux_failed; // a write to the auxiliary device has failed
+    // No pause is set and no channel takes its characters one at a time, so
+    // the encoder hands over whole record lines (channels_line_space and
+    // channels_put_line) instead of single characters (emit_char).
+    bool whole_records;
+    uint8_t line[MAX_RECORD_LINE]; // a record line built for the console alone
+};
+extern OutputChannels channels;
 
 // Prepares the file channel for the newly created output_handle.
 void file_channel_begin(const char *name);
-// Writes the first `fill` bytes of the block; returns the new fill, 0.
-size_t file_channel_write_block(size_t fill);
+// Writes the waiting bytes of the block.
+void file_channel_flush();
 // Writes one character to a device.
 void file_channel_put_device(uint8_t c);
 // Writes out what is waiting and closes the output file; false when a write
 // or the close failed (the failure is reported on standard error).
 bool file_channel_close();
+
+// Decides, once the channels are open and the settings final, how the
+// encoder hands them the stream.
+void channels_begin();
+
+// Room for one record line of up to MAX_RECORD_LINE characters: at the end of
+// the file block when the file channel is on, else a line of its own.
+uint8_t *channels_line_space();
+// Sends the record line built in the room channels_line_space gave to the
+// file and the console.
+void channels_put_line(const uint8_t *line, size_t length);
 
 void aux_put(uint8_t c);
 
@@ -37,18 +62,11 @@ void aux_put(uint8_t c);
 // character is preceded by its own pause.
 inline void emit_char(uint16_t c) {
     const auto byte = static_cast<uint8_t>(c);
-
-    // The usual run, a file written without pacing, costs a store.
-    if (file_alone && file_block_fill < FILE_BLOCK_SIZE) {
-        file_block[file_block_fill++] = byte;
-        return;
-    }
     if (settings.to_console) console_put(byte);
     if (settings.to_file) {
-        if (file_in_blocks) {
-            if (file_block_fill == FILE_BLOCK_SIZE)
-                file_block_fill = file_channel_write_block(file_block_fill);
-            file_block[file_block_fill++] = byte;
+        if (channels.file_in_blocks) {
+            if (channels.file_fill == FILE_BLOCK_SIZE) file_channel_flush();
+            channels.file_block[channels.file_fill++] = byte;
         } else {
             file_channel_put_device(byte);
         }

@@ -182,6 +182,7 @@ int korvan_main(int word_count, char **words) {
         }
         file_channel_begin(settings.output_name);
     }
+    channels_begin();
     convert_stream();
     bool io_failed = input_failed();
     if (settings.to_file && !file_channel_close()) io_failed = true;

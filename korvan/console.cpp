@@ -4,14 +4,19 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
 constexpr size_t CONSOLE_BUFFER_SIZE = 512;
+constexpr size_t CONSOLE_BLOCK_SIZE = size_t{256} * 1024;
 
-char pending[CONSOLE_BUFFER_SIZE];
+// The characters as they will be written: the carriage returns that line
+// feeds get are already in place.
+char pending[CONSOLE_BLOCK_SIZE];
 size_t pending_count;
-bool after_cr;     // the last character written out was a carriage return
+size_t pending_limit = CONSOLE_BUFFER_SIZE; // written out when this many are pending
+bool after_cr;                              // the last character appended was a carriage return
 int terminal = -1; // standard output is a terminal: 1, redirected: 0, not yet known: -1
 
 bool is_terminal() {
@@ -32,25 +37,41 @@ void put_number(uint16_t value, unsigned base) {
 } // namespace
 
 void console_put(uint8_t c) {
-    if (pending_count == CONSOLE_BUFFER_SIZE) console_flush();
-    pending[pending_count++] = static_cast<char>(c);
-    if (c == '\n' && is_terminal()) console_flush();
-}
-
-void console_flush() {
     // On the display every line feed is preceded by a carriage return; in a
     // redirected stream only one that does not already follow a CR.
     const bool display = is_terminal();
-    char out[2 * CONSOLE_BUFFER_SIZE];
-    size_t n = 0;
-    for (size_t i = 0; i < pending_count; i++) {
-        char c = pending[i];
-        if (c == '\n' && (display || !after_cr)) out[n++] = '\r';
-        out[n++] = c;
-        after_cr = c == '\r';
+    if (c == '\n' && (display || !after_cr)) {
+        if (pending_count >= pending_limit) console_flush();
+        pending[pending_count++] = '\r';
     }
+    if (pending_count >= pending_limit) console_flush();
+    pending[pending_count++] = static_cast<char>(c);
+    after_cr = c == '\r';
+    if (c == '\n' && display) console_flush();
+}
+
+void console_put_line(const uint8_t *line, size_t length) {
+    if (is_terminal()) {
+        for (size_t i = 0; i < length; ++i) console_put(line[i]);
+        return;
+    }
+    if (pending_limit - pending_count < length) console_flush();
+    if (pending_limit - pending_count < length) {
+        for (size_t i = 0; i < length; ++i) console_put(line[i]);
+        return;
+    }
+    memcpy(pending + pending_count, line, length);
+    pending_count += length;
+    after_cr = false;
+}
+
+void console_flush() {
+    if (pending_count > 0) host_write_stdout(pending, pending_count);
     pending_count = 0;
-    if (n > 0) host_write_stdout(out, n);
+}
+
+void console_gather_blocks() {
+    if (!is_terminal()) pending_limit = CONSOLE_BLOCK_SIZE;
 }
 
 // A C-style variadic function, so that the compiler checks every call's
@@ -58,7 +79,7 @@ void console_flush() {
 void console_print(const char *format, ...) { // NOLINT(cert-dcl50-cpp)
     va_list args;
     va_start(args, format);
-    for (const char *p = format; *p != '\0'; p++) {
+    for (const char *p = format; *p != '\0'; ++p) {
         if (*p != '%' || p[1] == '\0') {
             console_put(static_cast<uint8_t>(*p));
             continue;
@@ -72,7 +93,7 @@ void console_print(const char *format, ...) { // NOLINT(cert-dcl50-cpp)
             break;
         }
         case 's':
-            for (const char *s = va_arg(args, const char *); *s != '\0'; s++)
+            for (const char *s = va_arg(args, const char *); *s != '\0'; ++s)
                 console_put(static_cast<uint8_t>(*s));
             break;
         default: console_put(static_cast<uint8_t>(*p)); break;

@@ -2,10 +2,14 @@
 // hex stream and the messages share, so both appear in the order made.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Appends one character.
 void console_put(uint8_t c);
+
+// Appends a record line, which ends in CR LF and holds no other CR or LF.
+void console_put_line(const uint8_t *line, size_t length);
 
 // Prints a message: %x is a 16-bit value in upper-case hexadecimal, %d a
 // 16-bit value as a signed decimal number, %s a text.
@@ -13,3 +17,8 @@ void console_print(const char *format, ...) __attribute__((format(printf, 1, 2))
 
 // Writes out everything pending.
 void console_flush();
+
+// From now on, when standard output is redirected, the stream is written in
+// large blocks (several of 512 characters at a time). For runs without a
+// pause: nobody can watch such a stream arrive character by character.
+void console_gather_blocks();

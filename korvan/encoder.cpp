@@ -2,11 +2,12 @@
 
 #include "channels.h"
 #include "console.h"
+#include "hex_digits.h"
 #include "input.h"
 #include "settings.h"
 
-#include <array>
 #include <cstddef>
+#include <cstring>
 
 uint16_t byte_position;
 uint16_t data_sum;
@@ -17,81 +18,101 @@ namespace {
 constexpr int MAX_RECORD = 1024;
 uint8_t record_data[MAX_RECORD];
 
-// The two digits of every byte value, "00" to "FF".
-constexpr auto HEX_PAIRS = [] {
-    std::array<char, 512> pairs{};
-    for (size_t v = 0; v < 256; v++) {
-        pairs[2 * v] = "0123456789ABCDEF"[v >> 4];
-        pairs[2 * v + 1] = "0123456789ABCDEF"[v & 0xF];
-    }
-    return pairs;
-}();
+// A record line built for emit_char, which takes it a character at a time.
+uint8_t record_line[MAX_RECORD_LINE];
 
 uint8_t high_byte(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
 uint8_t low_byte(uint16_t word) { return static_cast<uint8_t>(word); }
 
-// A record line is built whole, then each of its characters goes through
-// emit_char in order. The longest line is ":", length, address, type, 1024
-// data bytes, checksum, CR and LF.
-char record_line[1 + 2 * (1 + 2 + 1 + MAX_RECORD + 1) + 2];
-
-char *put_hex_byte(char *at, uint8_t value) {
-    const size_t pair = 2 * static_cast<size_t>(value);
-    at[0] = HEX_PAIRS[pair];
-    at[1] = HEX_PAIRS[pair + 1];
-    return at + 2;
+// Reads until count bytes are selected or the input ends. Returns where the
+// n selected bytes are: in the input block itself when they lie there whole,
+// in record_data otherwise.
+const uint8_t *select_bytes(int16_t count, uint16_t *n) {
+    const bool every_byte = !settings.one_parity_only;
+    const uint16_t wanted = settings.wanted_parity;
+    uint16_t got = 0;
+    uint16_t position = byte_position;
+    const uint8_t *data = record_data;
+    while (got < count) {
+        const uint8_t *waiting = nullptr;
+        const long available = input_waiting(input_handle, &waiting);
+        if (available <= 0) {
+            input_exhausted = true;
+            break;
+        }
+        const auto in_block = static_cast<size_t>(available);
+        size_t used = 0;
+        if (every_byte) {
+            const auto wanted_now = static_cast<size_t>(count - got);
+            used = in_block < wanted_now ? in_block : wanted_now;
+            if (got == 0 && used == wanted_now)
+                data = waiting;
+            else
+                memcpy(record_data + got, waiting, used);
+            got = static_cast<uint16_t>(got + used);
+        } else {
+            for (; used < in_block && got < count; ++used)
+                if (((position + used) & 1) == wanted) record_data[got++] = waiting[used];
+        }
+        position = static_cast<uint16_t>(position + used);
+        input_use(used);
+    }
+    byte_position = position;
+    *n = got;
+    return data;
 }
 
-char *put_hex_word(char *at, uint16_t value) {
-    return put_hex_byte(put_hex_byte(at, high_byte(value)), low_byte(value));
+uint16_t sum_of(const uint8_t *bytes, size_t n) {
+    unsigned sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += bytes[i];
+    return static_cast<uint16_t>(sum);
 }
 
-void send_line(const char *end) {
-    for (const char *p = record_line; p < end; p++) emit_char(static_cast<uint8_t>(*p));
+// Builds one record line at `at` and returns its end: ':', the length (n
+// modulo 256), the address, the type, the n data bytes, the checksum, CR LF.
+// data_total is the sum of the data bytes. Both ways the stream leaves the
+// encoder take their lines from here.
+uint8_t *encode_record(uint8_t *at, uint8_t type, uint16_t address, const uint8_t *data, uint16_t n,
+                       uint16_t data_total) {
+    const uint8_t head[4] = {low_byte(n), high_byte(address), low_byte(address), type};
+    *at++ = ':';
+    at = put_hex_bytes(at, head, sizeof head);
+    at = put_hex_bytes(at, data, n);
+    const auto sum = static_cast<uint16_t>(data_total + head[0] + head[1] + head[2] + head[3]);
+    const uint8_t checksum = low_byte(static_cast<uint16_t>(~sum + settings.checksum_adjust));
+    at = put_hex_bytes(at, &checksum, 1);
+    *at++ = '\r';
+    *at++ = '\n';
+    return at;
 }
 
 } // namespace
 
 uint16_t write_record(int16_t count) {
     uint16_t n = 0;
-    uint16_t sum = 0;
-    uint16_t position = byte_position;
-    while (n < count) {
-        uint8_t byte;
-        if (read_input_byte(input_handle, &byte) <= 0) {
-            input_exhausted = true;
-            break;
-        }
-        if (!settings.one_parity_only || (position & 1) == settings.wanted_parity) {
-            record_data[n++] = byte;
-            sum = static_cast<uint16_t>(sum + byte);
-        }
-        position++;
-    }
-    byte_position = position;
+    const uint8_t *data = select_bytes(count, &n);
+    const uint16_t sum = sum_of(data, n);
     data_sum = static_cast<uint16_t>(data_sum + sum);
 
     // Every byte of the record is read and summed before its first character
     // goes out, so that the length can lead the record.
-    const uint16_t address = n > 0 ? settings.load_address : settings.start_address;
     if (n == 0 && !settings.end_record) return 0;
-    char *at = record_line;
-    *at++ = ':';
-    at = put_hex_byte(at, low_byte(n));
-    at = put_hex_word(at, address);
-    at = put_hex_byte(at, n > 0 ? 0x00 : 0x01);
-    for (int i = 0; i < n; i++) at = put_hex_byte(at, record_data[i]);
-    sum = static_cast<uint16_t>(sum + n + high_byte(address) + low_byte(address) + (n > 0 ? 0 : 1));
-    at = put_hex_byte(at, low_byte(static_cast<uint16_t>(~sum + settings.checksum_adjust)));
-    *at++ = '\r';
-    *at++ = '\n';
-    send_line(at);
+    const uint16_t address = n > 0 ? settings.load_address : settings.start_address;
+    const uint8_t type = n > 0 ? 0x00 : 0x01;
+    if (channels.whole_records) {
+        uint8_t *line = channels_line_space();
+        const uint8_t *end = encode_record(line, type, address, data, n, sum);
+        channels_put_line(line, static_cast<size_t>(end - line));
+    } else {
+        const uint8_t *end = encode_record(record_line, type, address, data, n, sum);
+        for (const uint8_t *p = record_line; p < end; ++p) emit_char(*p);
+    }
     if (n > 0) settings.load_address = static_cast<uint16_t>(settings.load_address + n);
     return n;
 }
 
 void convert_stream() {
-    for (; settings.skip_count > 0; settings.skip_count--) {
+    for (; settings.skip_count > 0; --settings.skip_count) {
         uint8_t byte;
         input_exhausted = read_input_byte(input_handle, &byte) <= 0;
     }

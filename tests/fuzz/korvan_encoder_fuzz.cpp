@@ -75,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     lseek(input_handle, 0, SEEK_SET);
     input_begin("input");
     file_channel_begin("output");
+    channels_begin();
     byte_position = 0;
     input_exhausted = false;
     convert_stream();
