@@ -2,6 +2,8 @@
 
 #include "host.h"
 
+#include <cstring>
+
 OutputChannels channels;
 
 void file_channel_begin(const char *name) {
@@ -46,14 +48,20 @@ void channels_begin() {
 }
 
 uint8_t *channels_line_space() {
-    if (!settings.to_file) return channels.line;
-    if (FILE_BLOCK_SIZE - channels.file_fill < MAX_RECORD_LINE) file_channel_flush();
-    return channels.file_block + channels.file_fill;
+    return settings.to_file ? channels.file_block + channels.file_fill : channels.line;
 }
 
 void channels_put_line(const uint8_t *line, size_t length) {
-    if (settings.to_file) channels.file_fill += length;
     if (settings.to_console) console_put_line(line, length);
+    if (!settings.to_file) return;
+    channels.file_fill += length;
+    if (channels.file_fill >= FILE_BLOCK_SIZE) {
+        const size_t over = channels.file_fill - FILE_BLOCK_SIZE;
+        channels.file_fill = FILE_BLOCK_SIZE;
+        file_channel_flush();
+        memcpy(channels.file_block, channels.file_block + FILE_BLOCK_SIZE, over);
+        channels.file_fill = over;
+    }
 }
 
 void aux_put(uint8_t c) {

@@ -19,7 +19,7 @@ constexpr size_t MAX_RECORD_LINE = 1 + 2 * (1 + 2 + 1 + 1024 + 1) + 2;
 // collected in the block and written a block at a time; a device gets one
 // write per character, so that the pacing reaches it.
 struct OutputChannels {
-    uint8_t file_block[FILE_BLOCK_SIZE];
+    uint8_t file_block[FILE_BLOCK_SIZE + MAX_RECORD_LINE];
     size_t file_fill;    // bytes waiting in file_block
     bool file_in_blocks; // the output file is a regular file
     bool file_failed;    // a write to it has failed; later characters are dropped
