@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     // What the records must hold.
     std::string selected;
-    for (size_t pos = skip; pos < image.size(); pos++) {
+    for (size_t pos = skip; pos < image.size(); ++pos) {
         size_t position = pos - skip;
         if (!settings.one_parity_only || (position & 1) == settings.wanted_parity)
             selected += image[pos];
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         CHECK(line[0] == ':' && line.size() % 2 == 1 && line.size() >= 11);
         const size_t n = (line.size() - 11) / 2;
         int sum = 0;
-        for (size_t i = 0; i < 5 + n; i++) sum += byte_at(line, i);
+        for (size_t i = 0; i < 5 + n; ++i) sum += byte_at(line, i);
         CHECK((sum & 0xFF) == (settings.checksum_adjust ? 0x00 : 0xFF));
         CHECK(static_cast<size_t>(byte_at(line, 0)) == n % 256);
         const auto field = static_cast<uint16_t>(byte_at(line, 1) << 8 | byte_at(line, 2));
@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
         CHECK(byte_at(line, 3) == 0 && n > 0 && end_records == 0 && field == address);
         CHECK(n <= static_cast<size_t>(signed16(settings.record_length)));
-        for (size_t i = 0; i < n; i++) seen += static_cast<char>(byte_at(line, 4 + i));
+        for (size_t i = 0; i < n; ++i) seen += static_cast<char>(byte_at(line, 4 + i));
         address = static_cast<uint16_t>(address + n);
     }
     CHECK(at + 1 == stream.size());

@@ -72,7 +72,7 @@ TEST_F(Channels, RecordEndPauseFallsBeforeEachCarriageReturnOnly) {
     // digit of a record from its carriage return; the line feed and the next
     // record follow at once.
     std::vector<std::string> bursts{chunks[0].bytes};
-    for (size_t i = 1; i < chunks.size(); i++) {
+    for (size_t i = 1; i < chunks.size(); ++i) {
         if (chunks[i].at - chunks[i - 1].at >= 30ms)
             bursts.push_back(chunks[i].bytes);
         else
@@ -157,10 +157,6 @@ TEST_F(Channels, ReadErrorEndsTheRecordsAndGivesStatusOne) {
     EXPECT_EQ(dir.read("out.hex"), ":00000001FF\r\n\x1A");
     EXPECT_EQ(r.status, 1);
 }
-
-} // namespace
-
-namespace {
 
 TEST_F(Channels, TerminalShowsEachPacedRecordLineAsItEnds) {
     dir.write("two.bin", std::string(40, 'x')); // a record of 32 bytes, one of 8
