@@ -2,21 +2,47 @@
 
 #include "host.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 OutputChannels channels;
 
-void file_channel_begin(const char *name) {
+namespace {
+
+bool paced() {
+    return signed16(settings.char_delay) > 0 || signed16(settings.record_end_delay) > 0;
+}
+
+} // namespace
+
+FileOpen file_channel_open(const char *name) {
     channels.file_name = name;
-    channels.file_in_blocks = host_is_regular_file(output_handle);
     channels.file_failed = false;
     channels.file_fill = 0;
+    output_handle = host_open_output(name);
+    if (output_handle < 0) return FileOpen::failed;
+    if (host_same_file(output_handle, input_handle)) {
+        host_close(output_handle);
+        output_handle = -1;
+        return FileOpen::is_input;
+    }
+    if (!host_empty_file(output_handle)) {
+        const int reason = errno;
+        host_close(output_handle);
+        output_handle = -1;
+        errno = reason;
+        return FileOpen::failed;
+    }
+    channels.file_in_blocks = host_is_regular_file(output_handle);
+    channels.file_line_blocks = channels.file_in_blocks && paced();
+    return FileOpen::opened;
 }
 
 void file_channel_flush() {
     if (channels.file_fill > 0 && !channels.file_failed &&
         !host_write(output_handle, channels.file_block, channels.file_fill)) {
-        host_warn(channels.file_name);
+        report_error(channels.file_name);
         channels.file_failed = true;
     }
     channels.file_fill = 0;
@@ -24,7 +50,7 @@ void file_channel_flush() {
 
 void file_channel_put_device(uint8_t c) {
     if (!channels.file_failed && !host_write(output_handle, &c, 1)) {
-        host_warn(channels.file_name);
+        report_error(channels.file_name);
         channels.file_failed = true;
     }
 }
@@ -33,18 +59,61 @@ bool file_channel_close() {
     file_channel_flush();
     bool ok = !channels.file_failed;
     if (!host_close(output_handle)) {
-        host_warn(channels.file_name);
+        report_error(channels.file_name);
         ok = false;
     }
+    output_handle = -1;
     return ok;
 }
 
-void channels_begin() {
-    const bool paced = signed16(settings.char_delay) > 0 || signed16(settings.record_end_delay) > 0;
-    channels.whole_records =
-        !paced && !settings.to_aux && (!settings.to_file || channels.file_in_blocks);
+void aux_channel_open() {
+    if (aux_handle >= 0) host_close(aux_handle);
+    snprintf(channels.aux_label, sizeof channels.aux_label, "auxiliary device %s",
+             host_device_path("AUX"));
+    aux_handle = host_open_aux();
+    channels.aux_failed = aux_handle < 0;
+    if (channels.aux_failed) report_error(channels.aux_label);
+}
+
+void aux_channel_start() {
+    if (aux_handle < 0) return;
+    if (host_same_file(aux_handle, input_handle)) {
+        report_problem(channels.aux_label, "is the input file");
+    } else if (!host_empty_file(aux_handle)) {
+        report_error(channels.aux_label);
+    } else {
+        return;
+    }
+    host_close(aux_handle);
+    aux_handle = -1;
+    channels.aux_failed = true;
+}
+
+bool aux_channel_close() {
+    bool ok = !channels.aux_failed;
+    if (aux_handle >= 0 && !host_close(aux_handle)) {
+        report_error(channels.aux_label);
+        ok = false;
+    }
+    aux_handle = -1;
     channels.aux_failed = false;
-    if (!paced) console_gather_blocks();
+    return ok;
+}
+
+void aux_put(uint8_t c) {
+    // A device that did not open, or that has failed once, loses its
+    // characters; the failure was reported when it happened.
+    if (aux_handle < 0 || channels.aux_failed) return;
+    if (!host_write(aux_handle, &c, 1)) {
+        report_error(channels.aux_label);
+        channels.aux_failed = true;
+    }
+}
+
+void channels_begin() {
+    channels.whole_records =
+        !paced() && !settings.to_aux && (!settings.to_file || channels.file_in_blocks);
+    if (channels.whole_records) console_gather_blocks();
 }
 
 uint8_t *channels_line_space() {
@@ -61,15 +130,5 @@ void channels_put_line(const uint8_t *line, size_t length) {
         file_channel_flush();
         memcpy(channels.file_block, channels.file_block + FILE_BLOCK_SIZE, over);
         channels.file_fill = over;
-    }
-}
-
-void aux_put(uint8_t c) {
-    // A device that did not open, or that has failed once, loses its
-    // characters; the failure was reported when it happened.
-    if (aux_handle < 0 || channels.aux_failed) return;
-    if (!host_write(aux_handle, &c, 1)) {
-        host_warn_aux();
-        channels.aux_failed = true;
     }
 }

@@ -19,12 +19,17 @@ constexpr size_t MAX_RECORD_LINE = 1 + 2 * (1 + 2 + 1 + 1024 + 1) + 2;
 // collected in the block and written a block at a time; a device gets one
 // write per character, so that the pacing reaches it.
 struct OutputChannels {
+    // The file block, with room past its end for the part of a record line
+    // that does not fit; that part moves to the start once the block is out.
     uint8_t file_block[FILE_BLOCK_SIZE + MAX_RECORD_LINE];
-    size_t file_fill;    // bytes waiting in file_block
-    bool file_in_blocks; // the output file is a regular file
-    bool file_failed;    // a write to it has failed; later characters are dropped
+    size_t file_fill;      // bytes waiting in file_block
+    bool file_in_blocks;   // the output file is a regular file
+    bool file_line_blocks; // in blocks and paced: the block goes out at each line end
+    bool file_failed;      // a write to it has failed; later characters are dropped
     const char *file_name;
-    bool aux_failed; // a write to the auxiliary device has failed
+    // The serial device as diagnostics name it; a very long host path is cut.
+    char aux_label[256];
+    bool aux_failed; // did not open, was refused, or a write failed
     // No pause is set and no channel takes its characters one at a time, so
     // the encoder hands over whole record lines (channels_line_space and
     // channels_put_line) instead of single characters (emit_char).
@@ -33,8 +38,13 @@ struct OutputChannels {
 };
 extern OutputChannels channels;
 
-// Prepares the file channel for the newly created output_handle.
-void file_channel_begin(const char *name);
+enum class FileOpen { opened, failed, is_input };
+
+// Opens the file or device that name stands for as output_handle, checks it
+// and prepares the channel: a missing disk file is created; the input file
+// itself is refused (is_input) and left untouched; a regular file is emptied.
+// With failed, errno says why.
+FileOpen file_channel_open(const char *name);
 // Writes the waiting bytes of the block.
 void file_channel_flush();
 // Writes one character to a device.
@@ -42,6 +52,19 @@ void file_channel_put_device(uint8_t c);
 // Writes out what is waiting and closes the output file; false when a write
 // or the close failed (the failure is reported on standard error).
 bool file_channel_close();
+
+// The serial device (option A). Opening it closes the one an earlier A
+// opened; a device that does not open is reported on standard error and
+// loses its characters.
+void aux_channel_open();
+// Readies the opened device for the stream once the input is open: the input
+// file itself is refused (reported; the channel stays off and the input is
+// untouched), and a regular file that stands for the device is emptied.
+void aux_channel_start();
+// Closes the device; false when it did not open, was refused, or a write or
+// the close failed.
+bool aux_channel_close();
+void aux_put(uint8_t c);
 
 // Decides, once the channels are open and the settings final, how the
 // encoder hands them the stream.
@@ -54,8 +77,6 @@ uint8_t *channels_line_space();
 // file and the console.
 void channels_put_line(const uint8_t *line, size_t length);
 
-void aux_put(uint8_t c);
-
 // Copies c to the console and the output file when they are on, waits the
 // pause for c, then sends c to the auxiliary device when it is on. The pause
 // comes before the auxiliary device, so that on the serial line every
@@ -67,6 +88,7 @@ inline void emit_char(uint16_t c) {
         if (channels.file_in_blocks) {
             if (channels.file_fill == FILE_BLOCK_SIZE) file_channel_flush();
             channels.file_block[channels.file_fill++] = byte;
+            if (byte == '\n' && channels.file_line_blocks) file_channel_flush();
         } else {
             file_channel_put_device(byte);
         }

@@ -18,6 +18,7 @@ size_t pending_count;
 size_t pending_limit = CONSOLE_BUFFER_SIZE; // written out when this many are pending
 bool after_cr;                              // the last character appended was a carriage return
 int terminal = -1; // standard output is a terminal: 1, redirected: 0, not yet known: -1
+bool dropped;      // a write to standard output has failed
 
 bool is_terminal() {
     if (terminal < 0) terminal = host_stdout_is_terminal() ? 1 : 0;
@@ -37,6 +38,7 @@ void put_number(uint16_t value, unsigned base) {
 } // namespace
 
 void console_put(uint8_t c) {
+    if (dropped) return;
     // On the display every line feed is preceded by a carriage return; in a
     // redirected stream only one that does not already follow a CR.
     const bool display = is_terminal();
@@ -51,6 +53,7 @@ void console_put(uint8_t c) {
 }
 
 void console_put_line(const uint8_t *line, size_t length) {
+    if (dropped) return;
     if (is_terminal()) {
         for (size_t i = 0; i < length; ++i) console_put(line[i]);
         return;
@@ -66,9 +69,14 @@ void console_put_line(const uint8_t *line, size_t length) {
 }
 
 void console_flush() {
-    if (pending_count > 0) host_write_stdout(pending, pending_count);
+    if (pending_count > 0 && !dropped && !host_write_stdout(pending, pending_count)) {
+        report_error("standard output");
+        dropped = true;
+    }
     pending_count = 0;
 }
+
+bool console_ok() { return !dropped; }
 
 void console_gather_blocks() {
     if (!is_terminal()) pending_limit = CONSOLE_BLOCK_SIZE;

@@ -15,10 +15,15 @@ void console_put_line(const uint8_t *line, size_t length);
 // 16-bit value as a signed decimal number, %s a text.
 void console_print(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-// Writes out everything pending.
+// Writes out everything pending. The first failed write to standard output
+// is reported on standard error, and the console is dropped from then on.
 void console_flush();
+
+// Whether every character so far has reached standard output.
+bool console_ok();
 
 // From now on, when standard output is redirected, the stream is written in
 // large blocks (several of 512 characters at a time). For runs without a
-// pause: nobody can watch such a stream arrive character by character.
+// pause or a device: nobody watches such a stream arrive character by
+// character.
 void console_gather_blocks();

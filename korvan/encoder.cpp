@@ -3,6 +3,7 @@
 #include "channels.h"
 #include "console.h"
 #include "hex_digits.h"
+#include "host.h"
 #include "input.h"
 #include "settings.h"
 
@@ -20,6 +21,20 @@ uint8_t record_data[MAX_RECORD];
 
 // A record line built for emit_char, which takes it a character at a time.
 uint8_t record_line[MAX_RECORD_LINE];
+
+// Where the next data byte would lie were addresses not cut to 16 bits;
+// counted until the first byte past FFFF has been reported.
+uint32_t image_end;
+bool wrap_reported;
+
+void note_data_bytes(uint16_t n) {
+    if (wrap_reported) return;
+    image_end += n;
+    if (image_end > 0x10000) {
+        report_problem("warning", "data past address FFFF wraps round to 0000");
+        wrap_reported = true;
+    }
+}
 
 uint8_t high_byte(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
 uint8_t low_byte(uint16_t word) { return static_cast<uint8_t>(word); }
@@ -96,7 +111,10 @@ uint16_t write_record(int16_t count) {
 
     // Every byte of the record is read and summed before its first character
     // goes out, so that the length can lead the record.
-    if (n == 0 && !settings.end_record) return 0;
+    // After a read error the stream is cut short; an end record would make
+    // it look complete.
+    if (n == 0 && (!settings.end_record || input_failed())) return 0;
+    note_data_bytes(n);
     const uint16_t address = n > 0 ? settings.load_address : settings.start_address;
     const uint8_t type = n > 0 ? 0x00 : 0x01;
     if (channels.whole_records) {
@@ -119,6 +137,8 @@ void convert_stream() {
     data_sum = 0;
     byte_position = 0;
     int16_t total = 0;
+    image_end = settings.load_address;
+    wrap_reported = false;
 
     // A skip that ran past the end leaves the loop without a call; the end
     // record is still owed then, as after a short last record.

@@ -1,6 +1,7 @@
 // The option loop on arbitrary word lists (the input split at zero bytes).
 // Whatever the words, the loop must end, and a run it lets go ahead must
 // have a record length that the encoder can use.
+#include "channels.h"
 #include "command_line.h"
 #include "console.h"
 #include "settings.h"
@@ -65,9 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     reset_settings();
     bool ok = read_options(static_cast<int>(argv.size()), argv.data());
     console_flush();
-    // Every A opened the device once more, as it should; close them all.
-    for (int fd : open_fds())
-        if (!fds_at_start.count(fd)) close(fd);
+    // Each A closes the device that the one before it opened: at most the
+    // newest is left open.
+    std::set<int> opened = open_fds();
+    for (int fd : fds_at_start) opened.erase(fd);
+    if (opened.size() > (aux_handle >= 0 ? 1u : 0u)) abort();
+    if (!aux_channel_close() && !settings.to_aux) abort();
     if (ok && (signed16(settings.record_length) < 1 || signed16(settings.record_length) > 1024))
         abort();
     if (settings.wanted_parity > 1 || settings.checksum_adjust > 1) abort();

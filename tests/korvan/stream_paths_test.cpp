@@ -76,12 +76,10 @@ Output convert(const ScratchDir &dir, std::vector<std::string> words, bool whole
     input_exhausted = false;
     EXPECT_TRUE(read_options(static_cast<int>(argv.size()), argv.data()));
     settings.input_name = argv[0];
-    input_handle = host_open_input(settings.input_name);
-    input_begin(settings.input_name);
-    if (settings.to_file) {
-        output_handle = host_create_output(settings.output_name, input_handle);
-        file_channel_begin(settings.output_name);
-    }
+    EXPECT_TRUE(input_open(settings.input_name));
+    const bool opened =
+        !settings.to_file || file_channel_open(settings.output_name) == FileOpen::opened;
+    EXPECT_TRUE(opened);
     channels_begin();
     EXPECT_TRUE(channels.whole_records);
     channels.whole_records = whole_records;
