@@ -2,7 +2,9 @@
 // of the fuzz input choose the settings; the rest is the image. The stream
 // written to the file channel is parsed back: every record well formed, its
 // checksum right, its data the selected bytes at consecutive addresses, one
-// end record when one is wanted, and one 0x1A at the very end.
+// end record when one is wanted, and one 0x1A at the very end. The stream is
+// made twice, with whole record lines and with single characters through
+// emit_char, and both must be the same.
 #include "channels.h"
 #include "console.h"
 #include "encoder.h"
@@ -70,23 +72,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string image(reinterpret_cast<const char *>(data) + 8, size - 8);
 
     // Both files live in memory; the channels open them by name.
-    const int image_file = memfd_create("input", 0);
-    const int stream_file = memfd_create("output", 0);
-    CHECK(write(image_file, image.data(), image.size()) == static_cast<ssize_t>(image.size()));
-    const std::string image_name = "/proc/self/fd/" + std::to_string(image_file);
-    const std::string stream_name = "/proc/self/fd/" + std::to_string(stream_file);
-    CHECK(input_open(image_name.c_str()));
-    CHECK(file_channel_open(stream_name.c_str()) == FileOpen::opened);
-    channels_begin();
-    byte_position = 0;
-    input_exhausted = false;
-    convert_stream();
-    console_flush();
-    CHECK(file_channel_close());
-    const std::string stream = read_all(stream_file);
-    close(stream_file);
-    close(input_handle);
-    close(image_file);
+    const auto convert = [&](bool whole_records) {
+        settings.load_address = load;
+        settings.skip_count = static_cast<uint16_t>(skip);
+        const int image_file = memfd_create("input", 0);
+        const int stream_file = memfd_create("output", 0);
+        CHECK(write(image_file, image.data(), image.size()) == static_cast<ssize_t>(image.size()));
+        const std::string image_name = "/proc/self/fd/" + std::to_string(image_file);
+        const std::string stream_name = "/proc/self/fd/" + std::to_string(stream_file);
+        CHECK(input_open(image_name.c_str()));
+        CHECK(file_channel_open(stream_name.c_str()) == FileOpen::opened);
+        channels_begin();
+        channels.whole_records = whole_records;
+        byte_position = 0;
+        input_exhausted = false;
+        convert_stream();
+        console_flush();
+        CHECK(file_channel_close());
+        std::string stream = read_all(stream_file);
+        close(stream_file);
+        close(input_handle);
+        close(image_file);
+        return stream;
+    };
+    const std::string stream = convert(true);
+    CHECK(convert(false) == stream);
 
     // What the records must hold.
     std::string selected;
