@@ -77,25 +77,22 @@ const uint8_t *select_bytes(int16_t count, uint16_t *n) {
     return data;
 }
 
-uint16_t sum_of(const uint8_t *bytes, size_t n) {
-    unsigned sum = 0;
-    for (size_t i = 0; i < n; ++i) sum += bytes[i];
-    return static_cast<uint16_t>(sum);
-}
-
 // Builds one record line at `at` and returns its end: ':', the length (n
 // modulo 256), the address, the type, the n data bytes, the checksum, CR LF.
-// data_total is the sum of the data bytes. Both ways the stream leaves the
-// encoder take their lines from here.
-uint8_t *encode_record(uint8_t *at, uint8_t type, uint16_t address, const uint8_t *data, uint16_t n,
-                       uint16_t data_total) {
+// Adds the data bytes to data_sum. Both ways the stream leaves the encoder
+// take their lines from here.
+uint8_t *encode_record(uint8_t *at, uint8_t type, uint16_t address, const uint8_t *data,
+                       uint16_t n) {
     const uint8_t head[4] = {low_byte(n), high_byte(address), low_byte(address), type};
+    unsigned sum = 0;
     *at++ = ':';
-    at = put_hex_bytes(at, head, sizeof head);
-    at = put_hex_bytes(at, data, n);
-    const auto sum = static_cast<uint16_t>(data_total + head[0] + head[1] + head[2] + head[3]);
+    at = put_hex_bytes(at, head, sizeof head, &sum);
+    unsigned data_total = 0;
+    at = put_hex_bytes(at, data, n, &data_total);
+    data_sum = static_cast<uint16_t>(data_sum + data_total);
+    sum += data_total;
     const uint8_t checksum = low_byte(static_cast<uint16_t>(~sum + settings.checksum_adjust));
-    at = put_hex_bytes(at, &checksum, 1);
+    at = put_hex_bytes(at, &checksum, 1, &sum);
     *at++ = '\r';
     *at++ = '\n';
     return at;
@@ -106,25 +103,21 @@ uint8_t *encode_record(uint8_t *at, uint8_t type, uint16_t address, const uint8_
 uint16_t write_record(int16_t count) {
     uint16_t n = 0;
     const uint8_t *data = select_bytes(count, &n);
-    const uint16_t sum = sum_of(data, n);
-    data_sum = static_cast<uint16_t>(data_sum + sum);
 
-    // Every byte of the record is read and summed before its first character
-    // goes out, so that the length can lead the record.
     // After a read error the stream is cut short; an end record would make
     // it look complete.
     if (n == 0 && (!settings.end_record || input_failed())) return 0;
     note_data_bytes(n);
     const uint16_t address = n > 0 ? settings.load_address : settings.start_address;
     const uint8_t type = n > 0 ? 0x00 : 0x01;
-    if (channels.whole_records) {
-        uint8_t *line = channels_line_space();
-        const uint8_t *end = encode_record(line, type, address, data, n, sum);
+    // Every byte of the record is read and the line built before its first
+    // character goes out, so that the length can lead the record.
+    uint8_t *const line = channels.whole_records ? channels_line_space() : record_line;
+    const uint8_t *const end = encode_record(line, type, address, data, n);
+    if (channels.whole_records)
         channels_put_line(line, static_cast<size_t>(end - line));
-    } else {
-        const uint8_t *end = encode_record(record_line, type, address, data, n, sum);
-        for (const uint8_t *p = record_line; p < end; ++p) emit_char(*p);
-    }
+    else
+        for (const uint8_t *p = line; p < end; ++p) emit_char(*p);
     if (n > 0) settings.load_address = static_cast<uint16_t>(settings.load_address + n);
     return n;
 }

@@ -1,6 +1,7 @@
 #include "hex_digits.h"
 
 #include <array>
+#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -29,20 +30,23 @@ __m128i nibbles_to_digits(__m128i nibbles) {
 
 } // namespace
 
-uint8_t *put_hex_bytes_portable(uint8_t *at, const uint8_t *bytes, size_t n) {
+uint8_t *put_hex_bytes_portable(uint8_t *at, const uint8_t *bytes, size_t n, unsigned *sum) {
+    unsigned total = 0;
     for (size_t i = 0; i < n; ++i) {
-        const size_t pair = 2 * static_cast<size_t>(bytes[i]);
-        at[2 * i] = HEX_PAIRS[pair];
-        at[2 * i + 1] = HEX_PAIRS[pair + 1];
+        memcpy(at + 2 * i, &HEX_PAIRS[2 * static_cast<size_t>(bytes[i])], 2);
+        total += bytes[i];
     }
+    *sum += total;
     return at + 2 * n;
 }
 
-uint8_t *put_hex_bytes(uint8_t *at, const uint8_t *bytes, size_t n) {
+uint8_t *put_hex_bytes(uint8_t *at, const uint8_t *bytes, size_t n, unsigned *sum) {
 #ifdef __SSE2__
     const __m128i low_nibble = _mm_set1_epi8(0x0F);
+    __m128i sums = _mm_setzero_si128(); // psadbw: each half of v added up in a lane
     for (; n >= 16; n -= 16, bytes += 16, at += 32) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(v, _mm_setzero_si128()));
         const __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), low_nibble);
         const __m128i low = _mm_and_si128(v, low_nibble);
         // Interleaved high, low, high, low: the digits in writing order.
@@ -51,6 +55,8 @@ uint8_t *put_hex_bytes(uint8_t *at, const uint8_t *bytes, size_t n) {
         _mm_storeu_si128(reinterpret_cast<__m128i *>(at + 16),
                          nibbles_to_digits(_mm_unpackhi_epi8(high, low)));
     }
+    *sum +=
+        static_cast<unsigned>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
 #endif
-    return put_hex_bytes_portable(at, bytes, n);
+    return put_hex_bytes_portable(at, bytes, n, sum);
 }
