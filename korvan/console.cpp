@@ -10,10 +10,11 @@ namespace {
 
 constexpr size_t CONSOLE_BUFFER_SIZE = 512;
 constexpr size_t CONSOLE_BLOCK_SIZE = size_t{256} * 1024;
+constexpr size_t LINE_ROOM = 4096; // past the limit, for the end of a line that does not fit
 
 // The characters as they will be written: the carriage returns that line
 // feeds get are already in place.
-char pending[CONSOLE_BLOCK_SIZE];
+char pending[CONSOLE_BLOCK_SIZE + LINE_ROOM];
 size_t pending_count;
 size_t pending_limit = CONSOLE_BUFFER_SIZE; // written out when this many are pending
 bool after_cr;                              // the last character appended was a carriage return
@@ -54,18 +55,22 @@ void console_put(uint8_t c) {
 
 void console_put_line(const uint8_t *line, size_t length) {
     if (dropped) return;
-    if (is_terminal()) {
+    if (is_terminal() || length > LINE_ROOM) {
         for (size_t i = 0; i < length; ++i) console_put(line[i]);
         return;
     }
-    if (pending_limit - pending_count < length) console_flush();
-    if (pending_limit - pending_count < length) {
-        for (size_t i = 0; i < length; ++i) console_put(line[i]);
-        return;
-    }
+    // The stream is written exactly pending_limit characters at a time; the
+    // part of the line past the limit moves to the start afterwards.
     memcpy(pending + pending_count, line, length);
     pending_count += length;
     after_cr = false;
+    if (pending_count >= pending_limit) {
+        const size_t over = pending_count - pending_limit;
+        pending_count = pending_limit;
+        console_flush();
+        memmove(pending, pending + pending_limit, over);
+        pending_count = over;
+    }
 }
 
 void console_flush() {
