@@ -20,6 +20,7 @@ FileOpen file_channel_open(const char *name) {
     channels.file_name = name;
     channels.file_failed = false;
     channels.file_fill = 0;
+    channels.file_in_blocks = channels.file_line_blocks = false;
     output_handle = host_open_output(name);
     if (output_handle < 0) return FileOpen::failed;
     if (host_same_file(output_handle, input_handle)) {
@@ -63,6 +64,7 @@ bool file_channel_close() {
         ok = false;
     }
     output_handle = -1;
+    channels.whole_records = false;
     return ok;
 }
 

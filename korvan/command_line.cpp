@@ -8,6 +8,9 @@
 #include "option_values.h"
 #include "settings.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // The options that take a number: the setting it goes into, how it is
@@ -60,9 +63,10 @@ void usage() {
 char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 const NumberOption *number_option(char key) {
-    for (const NumberOption &option : NUMBER_OPTIONS)
-        if (option.key == key) return &option;
-    return nullptr;
+    const NumberOption *found =
+        std::find_if(std::begin(NUMBER_OPTIONS), std::end(NUMBER_OPTIONS),
+                     [key](const NumberOption &option) { return option.key == key; });
+    return found != std::end(NUMBER_OPTIONS) ? found : nullptr;
 }
 
 // Checks a record length taken by B; prints the refusal when it cannot run.
@@ -91,17 +95,17 @@ bool take_number(const NumberOption &option, const char *value) {
         console_print(option.kind == Number::hex ? "Bad hex number\n" : "Bad decimal number\n");
         return false;
     }
-    console_print(option.message, *field); // NOLINT(clang-diagnostic-format-nonliteral)
+    console_print(option.message, *field);
     return option.field != &ConverterSettings::record_length || record_length_ok(*field);
 }
 
-// Writes out the console, closes the serial device and returns the exit
-// status: 0 only when the conversion ran to its end and every channel, the
-// console included, took the whole stream.
-int finish_run(bool converted) {
-    if (!aux_channel_close()) converted = false;
+// Closes the serial device, writes out the console and returns the exit
+// status: 0 only when the run did all that was asked (complete) and the
+// serial device and the console, too, took everything sent to them.
+int finish_run(bool complete) {
+    if (!aux_channel_close()) complete = false;
     console_flush();
-    return converted && console_ok() ? 0 : 1;
+    return complete && console_ok() ? 0 : 1;
 }
 
 } // namespace
@@ -203,7 +207,7 @@ int korvan_main(int word_count, char **words) {
 
     channels_begin();
     convert_stream();
-    bool converted = !input_failed() && !file_name_missing;
-    if (settings.to_file && !file_channel_close()) converted = false;
-    return finish_run(converted);
+    bool complete = !input_failed() && !file_name_missing;
+    if (settings.to_file && !file_channel_close()) complete = false;
+    return finish_run(complete);
 }

@@ -92,11 +92,6 @@ bool host_empty_file(int handle) {
     return !host_is_regular_file(handle) || ftruncate(handle, 0) == 0;
 }
 
-bool host_is_regular_file(int handle) {
-    struct stat st;
-    return fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
-}
-
 long host_read(int handle, uint8_t *bytes, size_t count) {
     ssize_t got;
     while ((got = read(handle, bytes, count)) < 0 && errno == EINTR) {
@@ -118,6 +113,11 @@ bool host_write(int handle, const uint8_t *bytes, size_t count) {
 }
 
 bool host_close(int handle) { return close(handle) == 0; }
+
+bool host_is_regular_file(int handle) {
+    struct stat st;
+    return fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
+}
 
 void host_pause(int count) {
     // The deadline is taken from the pause's own start. Most of a long pause

@@ -42,9 +42,6 @@ bool host_same_file(int handle, int other);
 // with errno saying why, when the file cannot be emptied.
 bool host_empty_file(int handle);
 
-// Whether the descriptor is a regular file.
-bool host_is_regular_file(int handle);
-
 // Reads up to count bytes: the number read, 0 at end of file, -1 on an error.
 long host_read(int handle, uint8_t *bytes, size_t count);
 
@@ -53,6 +50,9 @@ bool host_write(int handle, const uint8_t *bytes, size_t count);
 
 // Closes a descriptor; false, with errno saying why, on an error.
 bool host_close(int handle);
+
+// Whether the descriptor is a regular file.
+bool host_is_regular_file(int handle);
 
 // Busy-waits for count units of 100 microseconds.
 void host_pause(int count);

@@ -28,6 +28,13 @@ std::set<int> open_fds() {
     return fds;
 }
 
+bool is_null_device(int fd) {
+    char target[32] = {};
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    return readlink(link.c_str(), target, sizeof target - 1) > 0 &&
+           std::string(target) == "/dev/null";
+}
+
 // The descriptors open before the first input, libFuzzer's own included.
 std::set<int> fds_at_start;
 bool started;
@@ -67,10 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     bool ok = read_options(static_cast<int>(argv.size()), argv.data());
     console_flush();
     // Each A closes the device that the one before it opened: at most the
-    // newest is left open.
-    std::set<int> opened = open_fds();
-    for (int fd : fds_at_start) opened.erase(fd);
-    if (opened.size() > (aux_handle >= 0 ? 1u : 0u)) abort();
+    // newest is left open. (libFuzzer's own threads may hold other files
+    // open for a moment; only the serial device's are counted.)
+    size_t devices_open = 0;
+    for (int fd : open_fds())
+        if (!fds_at_start.count(fd) && is_null_device(fd)) ++devices_open;
+    if (devices_open > (aux_handle >= 0 ? 1u : 0u)) abort();
     if (!aux_channel_close() && !settings.to_aux) abort();
     if (ok && (signed16(settings.record_length) < 1 || signed16(settings.record_length) > 1024))
         abort();
