@@ -119,7 +119,9 @@ void channels_begin() {
 }
 
 uint8_t *channels_line_space() {
-    return settings.to_file ? channels.file_block + channels.file_fill : channels.line;
+    if (settings.to_file) return channels.file_block + channels.file_fill;
+    uint8_t *const in_console = settings.to_console ? console_line_space() : nullptr;
+    return in_console != nullptr ? in_console : channels.line;
 }
 
 void channels_put_line(const uint8_t *line, size_t length) {

@@ -14,6 +14,7 @@ constexpr size_t FILE_BLOCK_SIZE = size_t{256} * 1024;
 // The longest record line: ':', length, address, type, 1024 data bytes,
 // checksum, CR and LF.
 constexpr size_t MAX_RECORD_LINE = 1 + 2 * (1 + 2 + 1 + 1024 + 1) + 2;
+static_assert(MAX_RECORD_LINE <= CONSOLE_LINE_ROOM);
 
 // The state of the channels, in one place. A regular output file is
 // collected in the block and written a block at a time; a device gets one
@@ -70,8 +71,10 @@ void aux_put(uint8_t c);
 // encoder hands them the stream.
 void channels_begin();
 
-// Room for one record line of up to MAX_RECORD_LINE characters: at the end of
-// the file block when the file channel is on, else a line of its own.
+// Room for one record line of up to MAX_RECORD_LINE characters: where the
+// file block fills (it has room past its end) when the file channel is on,
+// else at the end of the console stream where it can be built in place, else
+// a line of its own.
 uint8_t *channels_line_space();
 // Sends the record line built in the room channels_line_space gave to the
 // file and the console.

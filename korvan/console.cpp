@@ -10,11 +10,10 @@ namespace {
 
 constexpr size_t CONSOLE_BUFFER_SIZE = 512;
 constexpr size_t CONSOLE_BLOCK_SIZE = size_t{256} * 1024;
-constexpr size_t LINE_ROOM = 4096; // past the limit, for the end of a line that does not fit
 
 // The characters as they will be written: the carriage returns that line
 // feeds get are already in place.
-char pending[CONSOLE_BLOCK_SIZE + LINE_ROOM];
+char pending[CONSOLE_BLOCK_SIZE + CONSOLE_LINE_ROOM]; // room past the limit for a line
 size_t pending_count;
 size_t pending_limit = CONSOLE_BUFFER_SIZE; // written out when this many are pending
 bool after_cr;                              // the last character appended was a carriage return
@@ -53,15 +52,21 @@ void console_put(uint8_t c) {
     if (c == '\n' && display) console_flush();
 }
 
+uint8_t *console_line_space() {
+    if (dropped || is_terminal()) return nullptr;
+    return reinterpret_cast<uint8_t *>(pending + pending_count);
+}
+
 void console_put_line(const uint8_t *line, size_t length) {
     if (dropped) return;
-    if (is_terminal() || length > LINE_ROOM) {
+    if (is_terminal() || length > CONSOLE_LINE_ROOM) {
         for (size_t i = 0; i < length; ++i) console_put(line[i]);
         return;
     }
     // The stream is written exactly pending_limit characters at a time; the
     // part of the line past the limit moves to the start afterwards.
-    memcpy(pending + pending_count, line, length);
+    char *const end = pending + pending_count;
+    if (reinterpret_cast<const char *>(line) != end) memcpy(end, line, length);
     pending_count += length;
     after_cr = false;
     if (pending_count >= pending_limit) {
