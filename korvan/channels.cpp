@@ -119,6 +119,7 @@ void channels_begin() {
 }
 
 uint8_t *channels_line_space() {
+    if (!channels.whole_records) return channels.line;
     if (settings.to_file) return channels.file_block + channels.file_fill;
     uint8_t *const in_console = settings.to_console ? console_line_space() : nullptr;
     return in_console != nullptr ? in_console : channels.line;

@@ -35,7 +35,7 @@ struct OutputChannels {
     // the encoder hands over whole record lines (channels_line_space and
     // channels_put_line) instead of single characters (emit_char).
     bool whole_records;
-    uint8_t line[MAX_RECORD_LINE]; // a record line built for the console alone
+    uint8_t line[MAX_RECORD_LINE]; // a record line built where no channel can take it in place
 };
 extern OutputChannels channels;
 
@@ -71,10 +71,10 @@ void aux_put(uint8_t c);
 // encoder hands them the stream.
 void channels_begin();
 
-// Room for one record line of up to MAX_RECORD_LINE characters: where the
-// file block fills (it has room past its end) when the file channel is on,
-// else at the end of the console stream where it can be built in place, else
-// a line of its own.
+// Room for one record line of up to MAX_RECORD_LINE characters. For whole
+// records: where the file block fills (it has room past its end) when the
+// file channel is on, else at the end of the console stream where it can be
+// built in place; otherwise a line of the channels' own, for emit_char.
 uint8_t *channels_line_space();
 // Sends the record line built in the room channels_line_space gave to the
 // file and the console.

@@ -19,9 +19,6 @@ namespace {
 constexpr int MAX_RECORD = 1024;
 uint8_t record_data[MAX_RECORD];
 
-// A record line built for emit_char, which takes it a character at a time.
-uint8_t record_line[MAX_RECORD_LINE];
-
 // Where the next data byte would lie were addresses not cut to 16 bits;
 // counted until the first byte past FFFF has been reported.
 uint32_t image_end;
@@ -112,7 +109,7 @@ uint16_t write_record(int16_t count) {
     const uint8_t type = n > 0 ? 0x00 : 0x01;
     // Every byte of the record is read and the line built before its first
     // character goes out, so that the length can lead the record.
-    uint8_t *const line = channels.whole_records ? channels_line_space() : record_line;
+    uint8_t *const line = channels_line_space();
     const uint8_t *const end = encode_record(line, type, address, data, n);
     if (channels.whole_records)
         channels_put_line(line, static_cast<size_t>(end - line));
