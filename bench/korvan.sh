@@ -18,7 +18,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 head -c 16777216 /dev/urandom >img.bin
-"$korvan" img.bin F img.hex >/dev/null
+"$korvan" img.bin F img.hex >/dev/null 2>&1
 hex_bytes=$(stat -c %s img.hex)
 
 floor() {
@@ -64,14 +64,14 @@ printf '  io floor / objcopy          %6s\n' "$(ratio io_floor objcopy)"
 printf '  korvan F / io floor         %6s\n' "$(ratio korvan_F io_floor)"
 
 cat img.bin img.bin img.bin img.bin >img64.bin
-echo "peak RSS (KiB)     16 MB    64 MB"
+echo "peak RSS (KiB)       16 MB    64 MB"
 for run in "F img.hex" "X" "X F img.hex"; do
   # shellcheck disable=SC2086
-  printf '  korvan %-10s %6s   %6s\n' "$run" "$(peak_kib "$korvan" img.bin $run)" \
+  printf '  korvan %-12s %6s   %6s\n' "$run" "$(peak_kib "$korvan" img.bin $run)" \
     "$(peak_kib "$korvan" img64.bin $run)"
 done
-printf '  objcopy           %6s\n' "$(peak_kib ${cmd[objcopy]})"
-printf '  srec_cat          %6s\n' "$(peak_kib ${cmd[srec_cat]})"
+printf '  objcopy             %6s\n' "$(peak_kib ${cmd[objcopy]})"
+printf '  srec_cat            %6s\n' "$(peak_kib ${cmd[srec_cat]})"
 
 # Pacing: a 100-byte image makes 266 characters: 261 that W paces and 5 CRs that M paces.
 head -c 100 img.bin >pace.bin
