@@ -10,7 +10,7 @@
 #include "input.h"
 #include "settings.h"
 
-#include "scratch.h"
+#include "korvan_run.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +143,27 @@ TEST(StreamPaths, WholeRecordLinesAndSingleCharactersGiveTheSameBytes) {
             EXPECT_EQ(to_file ? lines.file.back() : lines.console.back(), '\x1A') << what;
         }
     }
+}
+
+TEST(StreamPaths, ThePaceOnlyChangesTheTiming) {
+    // The built program: 1000 bytes at W 1 (100 us before each of some 2700
+    // characters) against the same run without a pause.
+    ScratchDir dir;
+    dir.write("in.bin", image(1000));
+    RunResult fast = korvan(dir, {"in.bin", "X", "F", "fast.hex", "L", "FFF0", "B", "48"});
+    RunResult paced =
+        korvan(dir, {"in.bin", "X", "F", "paced.hex", "L", "FFF0", "B", "48", "W", "1"});
+    ASSERT_EQ(fast.status, 0);
+    ASSERT_EQ(paced.status, 0);
+    EXPECT_EQ(dir.read("fast.hex"), dir.read("paced.hex"));
+    const std::string pause_message = "Delay 1 between characters\r\n";
+    std::string paced_out = paced.out;
+    paced_out.erase(paced_out.find(pause_message), pause_message.size());
+    std::string fast_out = fast.out;
+    const std::string fast_name = "Sending output to fast.hex";
+    fast_out.replace(fast_out.find(fast_name), fast_name.size(), "Sending output to paced.hex");
+    EXPECT_EQ(fast_out, paced_out);
+    EXPECT_EQ(fast.err, paced.err);
 }
 
 TEST(HexDigits, VectorAndTableAgreeForEveryValueAndLength) {
