@@ -41,6 +41,14 @@ uint8_t low_byte(uint16_t word) { return static_cast<uint8_t>(word); }
 // in record_data otherwise.
 const uint8_t *select_bytes(int16_t count, uint16_t *n) {
     const bool every_byte = !settings.one_parity_only;
+    // Every byte wanted, and the whole record waiting in the block.
+    if (every_byte && count > 0 && input_count - input_next >= static_cast<size_t>(count)) {
+        const uint8_t *data = input_block + input_next;
+        input_use(static_cast<size_t>(count));
+        byte_position = static_cast<uint16_t>(byte_position + count);
+        *n = static_cast<uint16_t>(count);
+        return data;
+    }
     const uint16_t wanted = settings.wanted_parity;
     uint16_t got = 0;
     uint16_t position = byte_position;
