@@ -4,21 +4,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
-uint8_t file_block[FILE_BLOCK_SIZE];
-size_t file_block_fill;
-bool file_in_blocks;
-bool file_alone;
-bool file_line_blocks;
+OutputChannels channels;
 
 namespace {
-
-const char *file_name = "";
-bool file_failed; // a write has failed; later characters are dropped
-
-// The serial device as diagnostics name it; a very long host path is cut.
-char aux_label[256];
-bool aux_failed; // did not open, was refused, or a write failed
 
 bool paced() {
     return signed16(settings.char_delay) > 0 || signed16(settings.record_end_delay) > 0;
@@ -27,10 +17,10 @@ bool paced() {
 } // namespace
 
 FileOpen file_channel_open(const char *name) {
-    file_name = name;
-    file_failed = false;
-    file_block_fill = 0;
-    file_in_blocks = file_alone = file_line_blocks = false;
+    channels.file_name = name;
+    channels.file_failed = false;
+    channels.file_fill = 0;
+    channels.file_in_blocks = channels.file_line_blocks = false;
     output_handle = host_open_output(name);
     if (output_handle < 0) return FileOpen::failed;
     if (host_same_file(output_handle, input_handle)) {
@@ -45,78 +35,105 @@ FileOpen file_channel_open(const char *name) {
         errno = reason;
         return FileOpen::failed;
     }
-    file_in_blocks = host_is_regular_file(output_handle);
-    file_alone = file_in_blocks && !settings.to_console && !settings.to_aux && !paced();
-    file_line_blocks = file_in_blocks && paced();
+    channels.file_in_blocks = host_is_regular_file(output_handle);
+    channels.file_line_blocks = channels.file_in_blocks && paced();
     return FileOpen::opened;
 }
 
-size_t file_channel_write_block(size_t fill) {
-    if (fill > 0 && !file_failed && !host_write(output_handle, file_block, fill)) {
-        report_error(file_name);
-        file_failed = true;
+void file_channel_flush() {
+    if (channels.file_fill > 0 && !channels.file_failed &&
+        !host_write(output_handle, channels.file_block, channels.file_fill)) {
+        report_error(channels.file_name);
+        channels.file_failed = true;
     }
-    return 0;
+    channels.file_fill = 0;
 }
 
 void file_channel_put_device(uint8_t c) {
-    if (!file_failed && !host_write(output_handle, &c, 1)) {
-        report_error(file_name);
-        file_failed = true;
+    if (!channels.file_failed && !host_write(output_handle, &c, 1)) {
+        report_error(channels.file_name);
+        channels.file_failed = true;
     }
 }
 
 bool file_channel_close() {
-    file_block_fill = file_channel_write_block(file_block_fill);
-    bool ok = !file_failed;
+    file_channel_flush();
+    bool ok = !channels.file_failed;
     if (!host_close(output_handle)) {
-        report_error(file_name);
+        report_error(channels.file_name);
         ok = false;
     }
     output_handle = -1;
-    file_alone = false;
+    channels.whole_records = false;
     return ok;
 }
 
 void aux_channel_open() {
     if (aux_handle >= 0) host_close(aux_handle);
-    snprintf(aux_label, sizeof aux_label, "auxiliary device %s", host_device_path("AUX"));
+    snprintf(channels.aux_label, sizeof channels.aux_label, "auxiliary device %s",
+             host_device_path("AUX"));
     aux_handle = host_open_aux();
-    aux_failed = aux_handle < 0;
-    if (aux_failed) report_error(aux_label);
+    channels.aux_failed = aux_handle < 0;
+    if (channels.aux_failed) report_error(channels.aux_label);
 }
 
 void aux_channel_start() {
     if (aux_handle < 0) return;
     if (host_same_file(aux_handle, input_handle)) {
-        report_problem(aux_label, "is the input file");
+        report_problem(channels.aux_label, "is the input file");
     } else if (!host_empty_file(aux_handle)) {
-        report_error(aux_label);
+        report_error(channels.aux_label);
     } else {
         return;
     }
     host_close(aux_handle);
     aux_handle = -1;
-    aux_failed = true;
+    channels.aux_failed = true;
 }
 
 bool aux_channel_close() {
-    bool ok = !aux_failed;
+    bool ok = !channels.aux_failed;
     if (aux_handle >= 0 && !host_close(aux_handle)) {
-        report_error(aux_label);
+        report_error(channels.aux_label);
         ok = false;
     }
     aux_handle = -1;
-    aux_failed = false;
+    channels.aux_failed = false;
     return ok;
 }
 
 void aux_put(uint8_t c) {
     // A device that did not open, or that has failed once, loses its
     // characters; the failure was reported when it happened.
-    if (aux_handle < 0 || aux_failed) return;
+    if (aux_handle < 0 || channels.aux_failed) return;
     if (!host_write(aux_handle, &c, 1)) {
-        report_error(aux_label);
-        aux_failed = true;
+        report_error(channels.aux_label);
+        channels.aux_failed = true;
+    }
+}
+
+void channels_begin() {
+    channels.whole_records =
+        !paced() && !settings.to_aux && (!settings.to_file || channels.file_in_blocks);
+    if (channels.whole_records) console_gather_blocks();
+}
+
+uint8_t *channels_line_space() {
+    if (!channels.whole_records) return channels.line;
+    if (settings.to_file) return channels.file_block + channels.file_fill;
+    uint8_t *const in_console = settings.to_console ? console_line_space() : nullptr;
+    return in_console != nullptr ? in_console : channels.line;
+}
+
+void channels_put_line(const uint8_t *line, size_t length) {
+    if (settings.to_console) console_put_line(line, length);
+    if (!settings.to_file) return;
+    channels.file_fill += length;
+    if (channels.file_fill >= FILE_BLOCK_SIZE) {
+        const size_t over = channels.file_fill - FILE_BLOCK_SIZE;
+        channels.file_fill = FILE_BLOCK_SIZE;
+        file_channel_flush();
+        memcpy(channels.file_block, channels.file_block + FILE_BLOCK_SIZE, over);
+        channels.file_fill = over;
     }
 }

@@ -9,16 +9,35 @@
 #include <cstddef>
 #include <cstdint>
 
-// The output file channel. A regular file is collected in a block and written
-// a block at a time; a device gets one write per character, so that the
-// pacing reaches it. Only emit_char changes the fill (writing a block takes
-// the fill and returns the new one), which keeps its hot path short.
 constexpr size_t FILE_BLOCK_SIZE = size_t{256} * 1024;
-extern uint8_t file_block[FILE_BLOCK_SIZE];
-extern size_t file_block_fill;
-extern bool file_in_blocks;
-extern bool file_alone;       // in blocks, the only channel, and no pause set
-extern bool file_line_blocks; // in blocks and paced: the block goes out at each line end
+
+// The longest record line: ':', length, address, type, 1024 data bytes,
+// checksum, CR and LF.
+constexpr size_t MAX_RECORD_LINE = 1 + 2 * (1 + 2 + 1 + 1024 + 1) + 2;
+static_assert(MAX_RECORD_LINE <= CONSOLE_LINE_ROOM);
+
+// The state of the channels, in one place. A regular output file is
+// collected in the block and written a block at a time; a device gets one
+// write per character, so that the pacing reaches it.
+struct OutputChannels {
+    // The file block, with room past its end for the part of a record line
+    // that does not fit; that part moves to the start once the block is out.
+    uint8_t file_block[FILE_BLOCK_SIZE + MAX_RECORD_LINE];
+    size_t file_fill;      // bytes waiting in file_block
+    bool file_in_blocks;   // the output file is a regular file
+    bool file_line_blocks; // in blocks and paced: the block goes out at each line end
+    bool file_failed;      // a write to it has failed; later characters are dropped
+    const char *file_name;
+    // The serial device as diagnostics name it; a very long host path is cut.
+    char aux_label[256];
+    bool aux_failed; // did not open, was refused, or a write failed
+    // No pause is set and no channel takes its characters one at a time, so
+    // the encoder hands over whole record lines (channels_line_space and
+    // channels_put_line) instead of single characters (emit_char).
+    bool whole_records;
+    uint8_t line[MAX_RECORD_LINE]; // a record line built where no channel can take it in place
+};
+extern OutputChannels channels;
 
 enum class FileOpen { opened, failed, is_input };
 
@@ -27,8 +46,8 @@ enum class FileOpen { opened, failed, is_input };
 // itself is refused (is_input) and left untouched; a regular file is emptied.
 // With failed, errno says why.
 FileOpen file_channel_open(const char *name);
-// Writes the first `fill` bytes of the block; returns the new fill, 0.
-size_t file_channel_write_block(size_t fill);
+// Writes the waiting bytes of the block.
+void file_channel_flush();
 // Writes one character to a device.
 void file_channel_put_device(uint8_t c);
 // Writes out what is waiting and closes the output file; false when a write
@@ -48,26 +67,31 @@ void aux_channel_start();
 bool aux_channel_close();
 void aux_put(uint8_t c);
 
+// Decides, once the channels are open and the settings final, how the
+// encoder hands them the stream.
+void channels_begin();
+
+// Room for one record line of up to MAX_RECORD_LINE characters. For whole
+// records: where the file block fills (it has room past its end) when the
+// file channel is on, else at the end of the console stream where it can be
+// built in place; otherwise a line of the channels' own, for emit_char.
+uint8_t *channels_line_space();
+// Sends the record line built in the room channels_line_space gave to the
+// file and the console.
+void channels_put_line(const uint8_t *line, size_t length);
+
 // Copies c to the console and the output file when they are on, waits the
 // pause for c, then sends c to the auxiliary device when it is on. The pause
 // comes before the auxiliary device, so that on the serial line every
 // character is preceded by its own pause.
 inline void emit_char(uint16_t c) {
     const auto byte = static_cast<uint8_t>(c);
-
-    // The usual run, a file written without pacing, costs a store.
-    if (file_alone && file_block_fill < FILE_BLOCK_SIZE) {
-        file_block[file_block_fill++] = byte;
-        return;
-    }
     if (settings.to_console) console_put(byte);
     if (settings.to_file) {
-        if (file_in_blocks) {
-            if (file_block_fill == FILE_BLOCK_SIZE)
-                file_block_fill = file_channel_write_block(file_block_fill);
-            file_block[file_block_fill++] = byte;
-            if (byte == '\n' && file_line_blocks)
-                file_block_fill = file_channel_write_block(file_block_fill);
+        if (channels.file_in_blocks) {
+            if (channels.file_fill == FILE_BLOCK_SIZE) file_channel_flush();
+            channels.file_block[channels.file_fill++] = byte;
+            if (byte == '\n' && channels.file_line_blocks) file_channel_flush();
         } else {
             file_channel_put_device(byte);
         }

@@ -205,6 +205,7 @@ int korvan_main(int word_count, char **words) {
     }
     if (settings.to_aux) aux_channel_start();
 
+    channels_begin();
     convert_stream();
     bool complete = !input_failed() && !file_name_missing;
     if (settings.to_file && !file_channel_close()) complete = false;

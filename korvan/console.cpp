@@ -4,14 +4,19 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
 constexpr size_t CONSOLE_BUFFER_SIZE = 512;
+constexpr size_t CONSOLE_BLOCK_SIZE = size_t{256} * 1024;
 
-char pending[CONSOLE_BUFFER_SIZE];
+// The characters as they will be written: the carriage returns that line
+// feeds get are already in place.
+char pending[CONSOLE_BLOCK_SIZE + CONSOLE_LINE_ROOM]; // room past the limit for a line
 size_t pending_count;
-bool after_cr;     // the last character written out was a carriage return
+size_t pending_limit = CONSOLE_BUFFER_SIZE; // written out when this many are pending
+bool after_cr;                              // the last character appended was a carriage return
 int terminal = -1; // standard output is a terminal: 1, redirected: 0, not yet known: -1
 bool dropped;      // a write to standard output has failed
 
@@ -34,38 +39,65 @@ void put_number(uint16_t value, unsigned base) {
 
 void console_put(uint8_t c) {
     if (dropped) return;
-    if (pending_count == CONSOLE_BUFFER_SIZE) console_flush();
-    pending[pending_count++] = static_cast<char>(c);
-    if (c == '\n' && is_terminal()) console_flush();
-}
-
-void console_flush() {
     // On the display every line feed is preceded by a carriage return; in a
     // redirected stream only one that does not already follow a CR.
     const bool display = is_terminal();
-    char out[2 * CONSOLE_BUFFER_SIZE];
-    size_t n = 0;
-    for (size_t i = 0; i < pending_count; i++) {
-        char c = pending[i];
-        if (c == '\n' && (display || !after_cr)) out[n++] = '\r';
-        out[n++] = c;
-        after_cr = c == '\r';
+    if (c == '\n' && (display || !after_cr)) {
+        if (pending_count >= pending_limit) console_flush();
+        pending[pending_count++] = '\r';
     }
-    pending_count = 0;
-    if (n > 0 && !dropped && !host_write_stdout(out, n)) {
-        report_error("standard output");
-        dropped = true;
+    if (pending_count >= pending_limit) console_flush();
+    pending[pending_count++] = static_cast<char>(c);
+    after_cr = c == '\r';
+    if (c == '\n' && display) console_flush();
+}
+
+uint8_t *console_line_space() {
+    if (dropped || is_terminal()) return nullptr;
+    return reinterpret_cast<uint8_t *>(pending + pending_count);
+}
+
+void console_put_line(const uint8_t *line, size_t length) {
+    if (dropped) return;
+    if (is_terminal() || length > CONSOLE_LINE_ROOM) {
+        for (size_t i = 0; i < length; ++i) console_put(line[i]);
+        return;
+    }
+    // The stream is written exactly pending_limit characters at a time; the
+    // part of the line past the limit moves to the start afterwards.
+    char *const end = pending + pending_count;
+    if (reinterpret_cast<const char *>(line) != end) memcpy(end, line, length);
+    pending_count += length;
+    after_cr = false;
+    if (pending_count >= pending_limit) {
+        const size_t over = pending_count - pending_limit;
+        pending_count = pending_limit;
+        console_flush();
+        memmove(pending, pending + pending_limit, over);
+        pending_count = over;
     }
 }
 
+void console_flush() {
+    if (pending_count > 0 && !dropped && !host_write_stdout(pending, pending_count)) {
+        report_error("standard output");
+        dropped = true;
+    }
+    pending_count = 0;
+}
+
 bool console_ok() { return !dropped; }
+
+void console_gather_blocks() {
+    if (!is_terminal()) pending_limit = CONSOLE_BLOCK_SIZE;
+}
 
 // A C-style variadic function, so that the compiler checks every call's
 // arguments against its format as it does for printf.
 void console_print(const char *format, ...) { // NOLINT(cert-dcl50-cpp)
     va_list args;
     va_start(args, format);
-    for (const char *p = format; *p != '\0'; p++) {
+    for (const char *p = format; *p != '\0'; ++p) {
         if (*p != '%' || p[1] == '\0') {
             console_put(static_cast<uint8_t>(*p));
             continue;
@@ -79,7 +111,7 @@ void console_print(const char *format, ...) { // NOLINT(cert-dcl50-cpp)
             break;
         }
         case 's':
-            for (const char *s = va_arg(args, const char *); *s != '\0'; s++)
+            for (const char *s = va_arg(args, const char *); *s != '\0'; ++s)
                 console_put(static_cast<uint8_t>(*s));
             break;
         default: console_put(static_cast<uint8_t>(*p)); break;

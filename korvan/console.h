@@ -2,10 +2,21 @@
 // hex stream and the messages share, so both appear in the order made.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Appends one character.
 void console_put(uint8_t c);
+
+// Appends a record line, which ends in CR LF and holds no other CR or LF.
+void console_put_line(const uint8_t *line, size_t length);
+
+// Where a record line of up to CONSOLE_LINE_ROOM characters can be built in
+// place at the end of the stream, to be appended by console_put_line; nullptr
+// on a terminal, which needs a carriage return inserted, or once the console
+// is dropped.
+constexpr size_t CONSOLE_LINE_ROOM = 4096;
+uint8_t *console_line_space();
 
 // Prints a message: %x is a 16-bit value in upper-case hexadecimal, %d a
 // 16-bit value as a signed decimal number, %s a text.
@@ -17,3 +28,9 @@ void console_flush();
 
 // Whether every character so far has reached standard output.
 bool console_ok();
+
+// From now on, when standard output is redirected, the stream is written in
+// large blocks (several of 512 characters at a time). For runs without a
+// pause or a device: nobody watches such a stream arrive character by
+// character.
+void console_gather_blocks();

@@ -2,12 +2,13 @@
 
 #include "channels.h"
 #include "console.h"
+#include "hex_digits.h"
 #include "host.h"
 #include "input.h"
 #include "settings.h"
 
-#include <array>
 #include <cstddef>
+#include <cstring>
 
 uint16_t byte_position;
 uint16_t data_sum;
@@ -32,84 +33,102 @@ void note_data_bytes(uint16_t n) {
     }
 }
 
-// The two digits of every byte value, "00" to "FF".
-constexpr auto HEX_PAIRS = [] {
-    std::array<char, 512> pairs{};
-    for (size_t v = 0; v < 256; v++) {
-        pairs[2 * v] = "0123456789ABCDEF"[v >> 4];
-        pairs[2 * v + 1] = "0123456789ABCDEF"[v & 0xF];
-    }
-    return pairs;
-}();
-
 uint8_t high_byte(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
 uint8_t low_byte(uint16_t word) { return static_cast<uint8_t>(word); }
 
-// A record line is built whole, then each of its characters goes through
-// emit_char in order. The longest line is ":", length, address, type, 1024
-// data bytes, checksum, CR and LF.
-char record_line[1 + 2 * (1 + 2 + 1 + MAX_RECORD + 1) + 2];
-
-char *put_hex_byte(char *at, uint8_t value) {
-    const size_t pair = 2 * static_cast<size_t>(value);
-    at[0] = HEX_PAIRS[pair];
-    at[1] = HEX_PAIRS[pair + 1];
-    return at + 2;
+// Reads until count bytes are selected or the input ends. Returns where the
+// n selected bytes are: in the input block itself when they lie there whole,
+// in record_data otherwise.
+const uint8_t *select_bytes(int16_t count, uint16_t *n) {
+    const bool every_byte = !settings.one_parity_only;
+    // Every byte wanted, and the whole record waiting in the block.
+    if (every_byte && count > 0 && input_count - input_next >= static_cast<size_t>(count)) {
+        const uint8_t *data = input_block + input_next;
+        input_use(static_cast<size_t>(count));
+        byte_position = static_cast<uint16_t>(byte_position + count);
+        *n = static_cast<uint16_t>(count);
+        return data;
+    }
+    const uint16_t wanted = settings.wanted_parity;
+    uint16_t got = 0;
+    uint16_t position = byte_position;
+    const uint8_t *data = record_data;
+    while (got < count) {
+        const uint8_t *waiting = nullptr;
+        const long available = input_waiting(input_handle, &waiting);
+        if (available <= 0) {
+            input_exhausted = true;
+            break;
+        }
+        const auto in_block = static_cast<size_t>(available);
+        size_t used = 0;
+        if (every_byte) {
+            const auto wanted_now = static_cast<size_t>(count - got);
+            used = in_block < wanted_now ? in_block : wanted_now;
+            if (got == 0 && used == wanted_now)
+                data = waiting;
+            else
+                memcpy(record_data + got, waiting, used);
+            got = static_cast<uint16_t>(got + used);
+        } else {
+            for (; used < in_block && got < count; ++used)
+                if (((position + used) & 1) == wanted) record_data[got++] = waiting[used];
+        }
+        position = static_cast<uint16_t>(position + used);
+        input_use(used);
+    }
+    byte_position = position;
+    *n = got;
+    return data;
 }
 
-char *put_hex_word(char *at, uint16_t value) {
-    return put_hex_byte(put_hex_byte(at, high_byte(value)), low_byte(value));
-}
-
-void send_line(const char *end) {
-    for (const char *p = record_line; p < end; p++) emit_char(static_cast<uint8_t>(*p));
+// Builds one record line at `at` and returns its end: ':', the length (n
+// modulo 256), the address, the type, the n data bytes, the checksum, CR LF.
+// Adds the data bytes to data_sum. Both ways the stream leaves the encoder
+// take their lines from here.
+uint8_t *encode_record(uint8_t *at, uint8_t type, uint16_t address, const uint8_t *data,
+                       uint16_t n) {
+    const uint8_t head[4] = {low_byte(n), high_byte(address), low_byte(address), type};
+    unsigned sum = 0;
+    *at++ = ':';
+    at = put_hex_bytes(at, head, sizeof head, &sum);
+    unsigned data_total = 0;
+    at = put_hex_bytes(at, data, n, &data_total);
+    data_sum = static_cast<uint16_t>(data_sum + data_total);
+    sum += data_total;
+    const uint8_t checksum = low_byte(static_cast<uint16_t>(~sum + settings.checksum_adjust));
+    at = put_hex_bytes(at, &checksum, 1, &sum);
+    *at++ = '\r';
+    *at++ = '\n';
+    return at;
 }
 
 } // namespace
 
 uint16_t write_record(int16_t count) {
     uint16_t n = 0;
-    uint16_t sum = 0;
-    uint16_t position = byte_position;
-    while (n < count) {
-        uint8_t byte;
-        if (read_input_byte(input_handle, &byte) <= 0) {
-            input_exhausted = true;
-            break;
-        }
-        if (!settings.one_parity_only || (position & 1) == settings.wanted_parity) {
-            record_data[n++] = byte;
-            sum = static_cast<uint16_t>(sum + byte);
-        }
-        position++;
-    }
-    byte_position = position;
-    data_sum = static_cast<uint16_t>(data_sum + sum);
+    const uint8_t *data = select_bytes(count, &n);
 
-    // Every byte of the record is read and summed before its first character
-    // goes out, so that the length can lead the record.
-    const uint16_t address = n > 0 ? settings.load_address : settings.start_address;
     // After a read error the stream is cut short; an end record would make
     // it look complete.
     if (n == 0 && (!settings.end_record || input_failed())) return 0;
     note_data_bytes(n);
-    char *at = record_line;
-    *at++ = ':';
-    at = put_hex_byte(at, low_byte(n));
-    at = put_hex_word(at, address);
-    at = put_hex_byte(at, n > 0 ? 0x00 : 0x01);
-    for (int i = 0; i < n; i++) at = put_hex_byte(at, record_data[i]);
-    sum = static_cast<uint16_t>(sum + n + high_byte(address) + low_byte(address) + (n > 0 ? 0 : 1));
-    at = put_hex_byte(at, low_byte(static_cast<uint16_t>(~sum + settings.checksum_adjust)));
-    *at++ = '\r';
-    *at++ = '\n';
-    send_line(at);
+    const uint16_t address = n > 0 ? settings.load_address : settings.start_address;
+    const uint8_t type = n > 0 ? 0x00 : 0x01;
+    // Every byte of the record is read and the line built before its first
+    // character goes out, so that the length can lead the record.
+    uint8_t *const line = channels_line_space();
+    const uint8_t *const end = encode_record(line, type, address, data, n);
+    if (channels.whole_records)
+        channels_put_line(line, static_cast<size_t>(end - line));
+    else
+        for (const uint8_t *p = line; p < end; ++p) emit_char(*p);
     if (n > 0) settings.load_address = static_cast<uint16_t>(settings.load_address + n);
     return n;
 }
 
 void convert_stream() {
-    for (; settings.skip_count > 0; settings.skip_count--) {
+    for (; settings.skip_count > 0; --settings.skip_count) {
         uint8_t byte;
         input_exhausted = read_input_byte(input_handle, &byte) <= 0;
     }

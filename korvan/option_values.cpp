@@ -3,23 +3,27 @@
 // Character classes are decided here rather than by <cctype>, whose answers
 // depend on the locale; bytes above 0x7F are never digits or white space.
 
-static bool is_space(char c) {
+namespace {
+
+bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-static int decimal_digit(char c) { return c >= '0' && c <= '9' ? c - '0' : -1; }
+int decimal_digit(char c) { return c >= '0' && c <= '9' ? c - '0' : -1; }
 
-static int hex_digit(char c) {
+int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
 
-static const char *skip_space(const char *p) {
-    while (is_space(*p)) p++;
+const char *skip_space(const char *p) {
+    while (is_space(*p)) ++p;
     return p;
 }
+
+} // namespace
 
 bool parse_hex_value(const char *word, uint16_t *dest) {
     const char *p = skip_space(word);
@@ -29,7 +33,7 @@ bool parse_hex_value(const char *word, uint16_t *dest) {
         p += 2;
     }
     uint16_t value = 0;
-    for (int d; (d = hex_digit(*p)) >= 0; p++) value = static_cast<uint16_t>(value * 16 + d);
+    for (int d; (d = hex_digit(*p)) >= 0; ++p) value = static_cast<uint16_t>(value * 16 + d);
     *dest = value;
     return true;
 }
@@ -38,7 +42,7 @@ bool parse_decimal_value(const char *word, uint16_t *dest) {
     const char *p = skip_space(word);
     if (decimal_digit(*p) < 0) return false;
     uint16_t value = 0;
-    for (int d; (d = decimal_digit(*p)) >= 0; p++) value = static_cast<uint16_t>(value * 10 + d);
+    for (int d; (d = decimal_digit(*p)) >= 0; ++p) value = static_cast<uint16_t>(value * 10 + d);
     *dest = value;
     return true;
 }

@@ -2,7 +2,9 @@
 // of the fuzz input choose the settings; the rest is the image. The stream
 // written to the file channel is parsed back: every record well formed, its
 // checksum right, its data the selected bytes at consecutive addresses, one
-// end record when one is wanted, and one 0x1A at the very end.
+// end record when one is wanted, and one 0x1A at the very end. The stream is
+// made twice, with whole record lines and with single characters through
+// emit_char, and both must be the same.
 #include "channels.h"
 #include "console.h"
 #include "encoder.h"
@@ -70,26 +72,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string image(reinterpret_cast<const char *>(data) + 8, size - 8);
 
     // Both files live in memory; the channels open them by name.
-    const int image_file = memfd_create("input", 0);
-    const int stream_file = memfd_create("output", 0);
-    CHECK(write(image_file, image.data(), image.size()) == static_cast<ssize_t>(image.size()));
-    const std::string image_name = "/proc/self/fd/" + std::to_string(image_file);
-    const std::string stream_name = "/proc/self/fd/" + std::to_string(stream_file);
-    CHECK(input_open(image_name.c_str()));
-    CHECK(file_channel_open(stream_name.c_str()) == FileOpen::opened);
-    byte_position = 0;
-    input_exhausted = false;
-    convert_stream();
-    console_flush();
-    CHECK(file_channel_close());
-    const std::string stream = read_all(stream_file);
-    close(stream_file);
-    close(input_handle);
-    close(image_file);
+    const auto convert = [&](bool whole_records) {
+        settings.load_address = load;
+        settings.skip_count = static_cast<uint16_t>(skip);
+        const int image_file = memfd_create("input", 0);
+        const int stream_file = memfd_create("output", 0);
+        CHECK(write(image_file, image.data(), image.size()) == static_cast<ssize_t>(image.size()));
+        const std::string image_name = "/proc/self/fd/" + std::to_string(image_file);
+        const std::string stream_name = "/proc/self/fd/" + std::to_string(stream_file);
+        CHECK(input_open(image_name.c_str()));
+        CHECK(file_channel_open(stream_name.c_str()) == FileOpen::opened);
+        channels_begin();
+        channels.whole_records = whole_records;
+        byte_position = 0;
+        input_exhausted = false;
+        convert_stream();
+        console_flush();
+        CHECK(file_channel_close());
+        std::string stream = read_all(stream_file);
+        close(stream_file);
+        close(input_handle);
+        close(image_file);
+        return stream;
+    };
+    const std::string stream = convert(true);
+    CHECK(convert(false) == stream);
 
     // What the records must hold.
     std::string selected;
-    for (size_t pos = skip; pos < image.size(); pos++) {
+    for (size_t pos = skip; pos < image.size(); ++pos) {
         size_t position = pos - skip;
         if (!settings.one_parity_only || (position & 1) == settings.wanted_parity)
             selected += image[pos];
@@ -108,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         CHECK(line[0] == ':' && line.size() % 2 == 1 && line.size() >= 11);
         const size_t n = (line.size() - 11) / 2;
         int sum = 0;
-        for (size_t i = 0; i < 5 + n; i++) sum += byte_at(line, i);
+        for (size_t i = 0; i < 5 + n; ++i) sum += byte_at(line, i);
         CHECK((sum & 0xFF) == (settings.checksum_adjust ? 0x00 : 0xFF));
         CHECK(static_cast<size_t>(byte_at(line, 0)) == n % 256);
         const auto field = static_cast<uint16_t>(byte_at(line, 1) << 8 | byte_at(line, 2));
@@ -118,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
         CHECK(byte_at(line, 3) == 0 && n > 0 && end_records == 0 && field == address);
         CHECK(n <= static_cast<size_t>(signed16(settings.record_length)));
-        for (size_t i = 0; i < n; i++) seen += static_cast<char>(byte_at(line, 4 + i));
+        for (size_t i = 0; i < n; ++i) seen += static_cast<char>(byte_at(line, 4 + i));
         address = static_cast<uint16_t>(address + n);
     }
     CHECK(at + 1 == stream.size());

@@ -26,7 +26,7 @@ bool reference(const std::string &word, int base, uint16_t *value) {
         i += 2;
     }
     unsigned long v = 0;
-    for (; i < word.size() && digit_value(word[i], base) >= 0; i++)
+    for (; i < word.size() && digit_value(word[i], base) >= 0; ++i)
         v = (v * static_cast<unsigned>(base) + static_cast<unsigned>(digit_value(word[i], base))) &
             0xFFFF;
     *value = static_cast<uint16_t>(v);

@@ -74,7 +74,7 @@ TEST_F(Channels, RecordEndPauseFallsBeforeEachCarriageReturnOnly) {
     // digit of a record from its carriage return; the line feed and the next
     // record follow at once.
     std::vector<std::string> bursts{chunks[0].bytes};
-    for (size_t i = 1; i < chunks.size(); i++) {
+    for (size_t i = 1; i < chunks.size(); ++i) {
         if (chunks[i].at - chunks[i - 1].at >= 30ms)
             bursts.push_back(chunks[i].bytes);
         else

@@ -37,7 +37,7 @@ const Case CASES[] = {
 std::string image_input(size_t size) {
     std::string s;
     uint32_t x = 12345;
-    for (size_t i = 0; i < size; i++) {
+    for (size_t i = 0; i < size; ++i) {
         x = x * 1103515245 + 12345;
         s += static_cast<char>(x >> 16);
     }
@@ -50,7 +50,7 @@ Image expected_image(const std::string &input, const Case &c) {
     Image image;
     uint16_t record_address = c.load;
     size_t in_record = 0;
-    for (size_t pos = c.skip; pos < input.size(); pos++) {
+    for (size_t pos = c.skip; pos < input.size(); ++pos) {
         size_t position = pos - c.skip;
         if (c.parity >= 0 && static_cast<int>(position & 1) != c.parity) continue;
         image[record_address + in_record] = static_cast<uint8_t>(input[pos]);

@@ -20,7 +20,7 @@ std::string bytes(std::initializer_list<int> values) {
 
 std::string counting(size_t n) {
     std::string s;
-    for (size_t i = 0; i < n; i++) s += static_cast<char>(i * 7 + 3);
+    for (size_t i = 0; i < n; ++i) s += static_cast<char>(i * 7 + 3);
     return s;
 }
 
@@ -50,7 +50,7 @@ int byte_at(const std::string &line, size_t index) {
 // The sum of all bytes of a record line, checksum included, modulo 256.
 int record_sum(const std::string &line) {
     int sum = 0;
-    for (size_t i = 0; 1 + 2 * i < line.size(); i++) sum += byte_at(line, i);
+    for (size_t i = 0; 1 + 2 * i < line.size(); ++i) sum += byte_at(line, i);
     return sum & 0xFF;
 }
 
@@ -115,10 +115,10 @@ TEST_F(RecordStream, ParitySelectionRunsAcrossRecordsAndAfterTheSkip) {
     auto lines = records(convert(counting(14), {"O", "B", "3"}));
     ASSERT_EQ(lines.size(), 4u);
     const std::string input = counting(14);
-    for (size_t r = 0; r < 3; r++) {
+    for (size_t r = 0; r < 3; ++r) {
         size_t n = std::stoul(lines[r].substr(1, 2), nullptr, 16);
         EXPECT_EQ(std::stoul(lines[r].substr(3, 4), nullptr, 16), 3 * r);
-        for (size_t i = 0; i < n; i++)
+        for (size_t i = 0; i < n; ++i)
             EXPECT_EQ(byte_at(lines[r], 4 + i), static_cast<uint8_t>(input[2 * (3 * r + i) + 1]));
     }
     EXPECT_EQ(last.out.substr(last.out.find("Total")), summary("7", "16C"));

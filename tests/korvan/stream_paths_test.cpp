@@ -1,0 +1,196 @@
+// The two ways the record stream leaves the encoder give the same bytes:
+// whole record lines built into the output blocks (runs without a pause or a
+// device) and one character at a time through emit_char (paced runs and
+// devices). So do the two ways hex digits are made and summed.
+#include "channels.h"
+#include "command_line.h"
+#include "console.h"
+#include "encoder.h"
+#include "hex_digits.h"
+#include "input.h"
+#include "settings.h"
+
+#include "korvan_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string image(size_t size) {
+    std::string s;
+    uint32_t x = 2463534242u;
+    for (size_t i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        s += static_cast<char>(x);
+    }
+    return s;
+}
+
+std::string read_fd(int fd) {
+    std::string all;
+    char buf[65536];
+    lseek(fd, 0, SEEK_SET);
+    for (ssize_t got; (got = read(fd, buf, sizeof buf)) > 0;)
+        all.append(buf, static_cast<size_t>(got));
+    return all;
+}
+
+// Where two streams first differ, or "same"; short enough for a failure
+// message where the streams are megabytes long.
+std::string difference(const std::string &a, const std::string &b) {
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    if (at == a.size() && at == b.size()) return "same";
+    return "differ at " + std::to_string(at) + " of " + std::to_string(a.size()) + " and " +
+           std::to_string(b.size()) + ": \"" + a.substr(at, 20) + "\" against \"" +
+           b.substr(at, 20) + "\"";
+}
+
+struct Output {
+    std::string file;
+    std::string console;
+};
+
+// Converts in.bin in this process with the option words, the encoder handing
+// the channels whole record lines or single characters; returns what the
+// output file and standard output received.
+Output convert(const ScratchDir &dir, std::vector<std::string> words, bool whole_records) {
+    words.insert(words.begin(), dir.file("in.bin"));
+    std::vector<char *> argv;
+    for (auto &w : words) argv.push_back(w.data());
+
+    const int console_fd = memfd_create("console", 0);
+    const int saved_stdout = dup(STDOUT_FILENO);
+    dup2(console_fd, STDOUT_FILENO);
+
+    reset_settings();
+    byte_position = 0;
+    input_exhausted = false;
+    EXPECT_TRUE(read_options(static_cast<int>(argv.size()), argv.data()));
+    settings.input_name = argv[0];
+    EXPECT_TRUE(input_open(settings.input_name));
+    const bool opened =
+        !settings.to_file || file_channel_open(settings.output_name) == FileOpen::opened;
+    EXPECT_TRUE(opened);
+    channels_begin();
+    EXPECT_TRUE(channels.whole_records);
+    channels.whole_records = whole_records;
+    convert_stream();
+    console_flush();
+    const bool closed = !settings.to_file || file_channel_close();
+    EXPECT_TRUE(closed);
+    close(input_handle);
+
+    dup2(saved_stdout, STDOUT_FILENO);
+    close(saved_stdout);
+    Output out{settings.to_file ? dir.read("out.hex") : "", read_fd(console_fd)};
+    close(console_fd);
+    return out;
+}
+
+struct Case {
+    size_t size;
+    std::vector<std::string> words; // after the input name
+};
+
+// Sizes around record ends and around the input block (256 KiB); 300000
+// bytes make three file blocks of hex and part of a fourth.
+const Case CASES[] = {
+    {0, {}},
+    {0, {"N"}},
+    {1, {"X"}},
+    {31, {"Z", "R", "1234"}},
+    {32, {}},
+    {33, {"X", "N"}},
+    {64, {"B", "1", "E"}},
+    {100, {"O", "S", "3", "B", "7", "X"}},
+    {48, {"L", "FFF0", "B", "16", "X"}},
+    {5000, {"L", "FF00", "B", "1024"}},
+    {5000, {"B", "255", "S", "1", "E", "Z"}},
+    {5000, {"B", "256", "O", "N", "X"}},
+    {5000, {"S", "6000"}},
+    {262143, {}},
+    {262144, {"X"}},
+    {262145, {"B", "1000", "L", "8000", "N"}},
+    {300000, {"B", "17", "E", "S", "65535", "X"}},
+    {300000, {"B", "64", "Z", "R", "FEDC"}},
+};
+
+TEST(StreamPaths, WholeRecordLinesAndSingleCharactersGiveTheSameBytes) {
+    ScratchDir dir;
+    for (const auto &c : CASES) {
+        dir.write("in.bin", image(c.size));
+        for (bool to_file : {true, false}) {
+            std::vector<std::string> words = c.words;
+            if (to_file)
+                words.insert(words.end(), {"F", dir.file("out.hex")});
+            else if (std::find(words.begin(), words.end(), "X") == words.end())
+                continue; // no channel at all
+            std::string what = "size " + std::to_string(c.size);
+            for (const auto &w : words) what += " " + w;
+            Output lines = convert(dir, words, true);
+            Output characters = convert(dir, words, false);
+            EXPECT_EQ(difference(lines.file, characters.file), "same") << what;
+            EXPECT_EQ(difference(lines.console, characters.console), "same") << what;
+            EXPECT_EQ(to_file ? lines.file.back() : lines.console.back(), '\x1A') << what;
+        }
+    }
+}
+
+TEST(StreamPaths, ThePaceOnlyChangesTheTiming) {
+    // The built program: 1000 bytes at W 1 (100 us before each of some 2700
+    // characters) against the same run without a pause.
+    ScratchDir dir;
+    dir.write("in.bin", image(1000));
+    RunResult fast = korvan(dir, {"in.bin", "X", "F", "fast.hex", "L", "FFF0", "B", "48"});
+    RunResult paced =
+        korvan(dir, {"in.bin", "X", "F", "paced.hex", "L", "FFF0", "B", "48", "W", "1"});
+    ASSERT_EQ(fast.status, 0);
+    ASSERT_EQ(paced.status, 0);
+    EXPECT_EQ(dir.read("fast.hex"), dir.read("paced.hex"));
+    const std::string pause_message = "Delay 1 between characters\r\n";
+    std::string paced_out = paced.out;
+    paced_out.erase(paced_out.find(pause_message), pause_message.size());
+    std::string fast_out = fast.out;
+    const std::string fast_name = "Sending output to fast.hex";
+    fast_out.replace(fast_out.find(fast_name), fast_name.size(), "Sending output to paced.hex");
+    EXPECT_EQ(fast_out, paced_out);
+    EXPECT_EQ(fast.err, paced.err);
+}
+
+TEST(HexDigits, VectorAndTableAgreeForEveryValueAndLength) {
+    std::string all(256, '\0');
+    for (int v = 0; v < 256; ++v) all[static_cast<size_t>(v)] = static_cast<char>(v);
+    const std::string bytes = all + image(300);
+    const auto *in = reinterpret_cast<const uint8_t *>(bytes.data());
+    for (size_t start : {size_t{0}, size_t{1}, size_t{7}}) {
+        for (size_t n = 0; n + start <= bytes.size(); n += n < 70 ? 1 : 37) {
+            std::vector<uint8_t> vector_out(2 * n + 1, 0xEE), table_out(2 * n + 1, 0xEE);
+            unsigned vector_sum = 5, table_sum = 5, sum = 5;
+            for (size_t i = 0; i < n; ++i) sum += in[start + i];
+            EXPECT_EQ(put_hex_bytes(vector_out.data(), in + start, n, &vector_sum),
+                      vector_out.data() + 2 * n);
+            put_hex_bytes_portable(table_out.data(), in + start, n, &table_sum);
+            EXPECT_EQ(vector_out, table_out) << "start " << start << " n " << n;
+            EXPECT_EQ(vector_sum, sum) << "start " << start << " n " << n;
+            EXPECT_EQ(table_sum, sum) << "start " << start << " n " << n;
+        }
+    }
+    uint8_t out[512];
+    unsigned sum = 0;
+    put_hex_bytes(out, in, 256, &sum);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(out), 8), "00010203");
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(out) + 2 * 0x9A, 14), "9A9B9C9D9E9FA0");
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(out) + 2 * 0xFC, 8), "FCFDFEFF");
+    EXPECT_EQ(sum, 255u * 256 / 2);
+}
+
+} // namespace
