@@ -153,6 +153,7 @@ bool read_options(int word_count, char **words) {
 }
 
 int korvan_main(int word_count, char **words) {
+    host_start();
     reset_settings();
     byte_position = 0;
     input_exhausted = false;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,22 +114,22 @@ bool host_is_regular_file(int handle) {
     return fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void host_pause(int count) {
-    // The deadline is taken from the pause's own start. Most of a long pause
-    // is slept; the last stretch is spun on the clock, which keeps the
-    // overshoot to microseconds where a sleep alone may add a timer tick.
-    constexpr long long UNIT_NS = 100'000;
-    constexpr long long SPIN_NS = 200'000;
-    const long long start = monotonic_ns();
-    const long long end = start + count * UNIT_NS;
-    if (end - start > SPIN_NS) {
-        const long long wake = end - SPIN_NS;
-        timespec at{static_cast<time_t>(wake / 1'000'000'000LL),
-                    static_cast<long>(wake % 1'000'000'000LL)};
+void host_start() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
+
+long long host_clock_ns() { return monotonic_ns(); }
+
+void host_wait_until(long long deadline_ns) {
+    // Sleeps until shortly before the deadline, since waking takes some tens
+    // of microseconds, then watches the clock for the rest.
+    constexpr long long SPIN_NS = 50'000;
+    const long long wake = deadline_ns - SPIN_NS;
+    if (monotonic_ns() < wake) {
+        const timespec at{static_cast<time_t>(wake / 1'000'000'000LL),
+                          static_cast<long>(wake % 1'000'000'000LL)};
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
         }
     }
-    while (monotonic_ns() < end) {
+    while (monotonic_ns() < deadline_ns) {
     }
 }
 

@@ -38,8 +38,19 @@ bool host_close(int handle);
 // Whether the descriptor is a regular file.
 bool host_is_regular_file(int handle);
 
-// Busy-waits for count units of 100 microseconds.
-void host_pause(int count);
+// Prepares the process for pacing: timers end within a nanosecond of their
+// deadline instead of the default 50 microseconds late. Called once at start.
+void host_start();
+
+// The pacing clock: monotonic, in nanoseconds.
+constexpr long long PAUSE_UNIT_NS = 100'000; // one count of W or M
+long long host_clock_ns();
+
+// Waits until the clock reaches the deadline, and never returns before it.
+void host_wait_until(long long deadline_ns);
+
+// Waits count units of PAUSE_UNIT_NS from now.
+inline void host_pause(int count) { host_wait_until(host_clock_ns() + count * PAUSE_UNIT_NS); }
 
 // Standard output.
 bool host_stdout_is_terminal();
