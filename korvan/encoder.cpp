@@ -3,6 +3,7 @@
 #include "channels.h"
 #include "console.h"
 #include "input.h"
+#include "progress.h"
 #include "settings.h"
 
 #include <array>
@@ -91,6 +92,7 @@ uint16_t write_record(int16_t count) {
 }
 
 void convert_stream() {
+    progress_begin();
     for (; settings.skip_count > 0; settings.skip_count--) {
         uint8_t byte;
         input_exhausted = read_input_byte(input_handle, &byte) <= 0;
@@ -106,6 +108,7 @@ void convert_stream() {
         last_count = write_record(signed16(settings.record_length));
         total = static_cast<int16_t>(total + last_count);
     }
+    progress_end();
     console_print("End of file\n");
     if (last_count > 0) write_record(0);
     console_print("Total byte count =%dd, data checksum =%xh\n", total, data_sum);

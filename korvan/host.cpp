@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,38 @@ int open_device(const char *path, int flags) {
     int fd = open(path, flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+// The status line: standard error's terminal opened once more, on its own
+// open file description, so that it can be written without waiting while
+// standard error itself is left as the shell handed it over.
+int status_fd = -1;
+size_t status_shown; // characters of the line on the terminal now
+
+void write_status(const char *bytes, size_t count) {
+    ssize_t put;
+    while ((put = write(status_fd, bytes, count)) < 0 && errno == EINTR) {
+    }
+}
+
+// Writes a carriage return, enough blanks to cover the line shown, and, when
+// erasing, a carriage return more.
+size_t blank_status(char *into, size_t from, bool erase) {
+    size_t n = 0;
+    for (size_t i = from; i < status_shown; ++i) into[n++] = ' ';
+    if (erase) into[n++] = '\r';
+    return n;
+}
+
+void erase_status_line() {
+    if (status_fd < 0 || status_shown == 0) return;
+    char line[512];
+    line[0] = '\r';
+    size_t n = 1 + blank_status(line + 1, 0, true);
+    fcntl(status_fd, F_SETFL, fcntl(status_fd, F_GETFL) & ~O_NONBLOCK);
+    write_status(line, n);
+    fcntl(status_fd, F_SETFL, fcntl(status_fd, F_GETFL) | O_NONBLOCK);
+    status_shown = 0;
 }
 
 long long monotonic_ns() {
@@ -133,7 +166,49 @@ void host_wait_until(long long deadline_ns) {
     }
 }
 
+long long host_file_size(int handle) {
+    struct stat st;
+    return fstat(handle, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1;
+}
+
 bool host_stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+
+bool host_stdout_shares_stderr_terminal() {
+    struct stat out, err;
+    return isatty(STDOUT_FILENO) == 1 && isatty(STDERR_FILENO) == 1 &&
+           fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 &&
+           out.st_rdev == err.st_rdev;
+}
+
+bool host_status_line_open() {
+    if (isatty(STDERR_FILENO) != 1) return false;
+    status_fd = open("/proc/self/fd/2", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    status_shown = 0;
+    return status_fd >= 0;
+}
+
+void host_status_line_show(const char *text) {
+    if (status_fd < 0) return;
+    winsize size{};
+    size_t width = 200; // the line and the blanks that cover a longer one fit in 512
+
+    if (ioctl(status_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 && size.ws_col - 1u < width)
+        width = size.ws_col - 1u;
+    char line[512];
+    size_t n = 0;
+    line[n++] = '\r';
+    for (; *text != '\0' && n <= width; ++text) line[n++] = *text;
+    const size_t length = n - 1;
+    n += blank_status(line + n, length, false);
+    write_status(line, n);
+    status_shown = length;
+}
+
+void host_status_line_close() {
+    erase_status_line();
+    if (status_fd >= 0) close(status_fd);
+    status_fd = -1;
+}
 
 void host_write_stdout(const char *bytes, size_t count) {
     host_write(STDOUT_FILENO, reinterpret_cast<const uint8_t *>(bytes), count);
@@ -141,6 +216,7 @@ void host_write_stdout(const char *bytes, size_t count) {
 
 void host_warn(const char *what, const char *message) {
     if (message == nullptr) message = strerror(errno);
+    erase_status_line();
     char line[4200];
     int n = snprintf(line, sizeof line, "korvan: %s: %s\n", what, message);
     if (n > 0)

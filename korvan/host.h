@@ -52,8 +52,23 @@ void host_wait_until(long long deadline_ns);
 // Waits count units of PAUSE_UNIT_NS from now.
 inline void host_pause(int count) { host_wait_until(host_clock_ns() + count * PAUSE_UNIT_NS); }
 
+// The size of a regular file in bytes; -1 for anything else.
+long long host_file_size(int handle);
+
 // Standard output.
 bool host_stdout_is_terminal();
+// Whether standard output and standard error are the same terminal.
+bool host_stdout_shares_stderr_terminal();
+
+// A status line at the foot of the terminal that standard error is: drawn
+// over and over in place, and erased before any diagnostic is written.
+// Opening fails when standard error is not a terminal.
+bool host_status_line_open();
+// Draws text over the line, cut to the terminal's width. Never waits: what
+// the terminal cannot take at once is dropped, and the next drawing mends it.
+void host_status_line_show(const char *text);
+// Erases the line, waiting for the terminal, and closes it.
+void host_status_line_close();
 void host_write_stdout(const char *bytes, size_t count);
 
 // Prints "korvan: what: message" on standard error; a null message prints
