@@ -95,7 +95,9 @@ int probe_run(const char *korvan, const char *image, const char *w_word, const c
         close(master);
         std::string aux = std::string("KORVAN_AUX=") + name;
         putenv(aux.data());
+        // Standard error too, so that no progress line is drawn.
         if (freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
+        if (freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
         execl(korvan, korvan, image, "A", "W", w_word, "M", m_word, static_cast<char *>(nullptr));
         _exit(127);
     }
