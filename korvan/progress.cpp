@@ -37,13 +37,14 @@ void put_time(char *into, size_t size, long long ns) {
 
 // pause_left: what the pause under way still has to wait.
 void draw(long long now, long long pause_left_ns) {
-    char elapsed[24], left[24], line[160];
+    char elapsed[24], line[160];
     put_time(elapsed, sizeof elapsed, now - started_ns);
     if (!size_known) {
         snprintf(line, sizeof line, "Sent %lld characters, %s elapsed", sent, elapsed);
     } else {
         const long long shown = sent < plan.characters ? sent : plan.characters;
         const long long left_ns = units_left * PAUSE_UNIT_NS + pause_left_ns;
+        char left[24];
         // Rounded up, so that it reads 0:00 only at the end.
         put_time(left, sizeof left, left_ns > 0 ? left_ns + SECOND_NS - 1 : 0);
         snprintf(line, sizeof line, "Sent %lld of %lld characters (%lld%%), %s elapsed, %s left",
@@ -99,16 +100,15 @@ void progress_begin() {
 
 void progress_pause(int count) {
     if (count > 0) {
-        const long long end = host_clock_ns() + count * PAUSE_UNIT_NS;
+        long long now = host_clock_ns();
+        const long long end = now + count * PAUSE_UNIT_NS;
         units_left -= count;
-        for (;;) {
-            long long now = host_clock_ns();
-            const long long draw_at = now > next_draw_ns ? now : next_draw_ns;
-            if (draw_at > end - DRAW_ROOM_NS) break;
-            if (now < draw_at) host_wait_until(draw_at);
+        while ((now > next_draw_ns ? now : next_draw_ns) <= end - DRAW_ROOM_NS) {
+            host_wait_until(next_draw_ns); // at once when it has passed
             now = host_clock_ns();
             draw(now, end - now);
             next_draw_ns = now + REDRAW_NS;
+            now = host_clock_ns();
         }
         host_wait_until(end);
     }
