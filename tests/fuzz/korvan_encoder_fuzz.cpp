@@ -2,11 +2,13 @@
 // of the fuzz input choose the settings; the rest is the image. The stream
 // written to the file channel is parsed back: every record well formed, its
 // checksum right, its data the selected bytes at consecutive addresses, one
-// end record when one is wanted, and one 0x1A at the very end.
+// end record when one is wanted, and one 0x1A at the very end; and the
+// progress line's plan, made beforehand, counts exactly its characters.
 #include "channels.h"
 #include "console.h"
 #include "encoder.h"
 #include "input.h"
+#include "progress.h"
 #include "settings.h"
 
 #include <cstddef>
@@ -68,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint16_t load = settings.load_address;
     const size_t skip = settings.skip_count; // the conversion counts it down
     const std::string image(reinterpret_cast<const char *>(data) + 8, size - 8);
+    const StreamPlan plan = plan_stream(static_cast<long long>(image.size()));
 
     input_handle = memfd_create("input", 0);
     output_handle = memfd_create("output", 0);
@@ -94,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
 
     CHECK(!stream.empty() && stream.back() == '\x1A');
+    CHECK(plan.characters == static_cast<long long>(stream.size()));
     std::string seen;
     uint16_t address = load;
     int end_records = 0;
