@@ -1,6 +1,7 @@
 // The progress line of a paced send: its plan against what the program
 // really sends, and the line itself on a real pseudo-terminal as standard
 // error, beside the other channels.
+#include "host.h"
 #include "korvan_run.h"
 #include "progress.h"
 #include "raw_pty.h"
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <regex>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -73,6 +76,45 @@ TEST(StreamPlan, MatchesTheStreamSent) {
         EXPECT_EQ(plan.pause_units, (all - crs) * 3 + crs * 7);
     }
     reset_settings();
+}
+
+// The host's status line, drawn on a pseudo-terminal put in place of this
+// process's standard error: cut to the terminal's width, a shorter line
+// covering a longer one, erased before a diagnostic and at the close.
+TEST(StatusLine, DrawsInPlaceAndGivesWayToDiagnostics) {
+    RawPty terminal;
+    winsize size{};
+    size.ws_col = 21;
+    ASSERT_EQ(ioctl(terminal.slave(), TIOCSWINSZ, &size), 0);
+    const int saved = dup(2);
+    dup2(terminal.slave(), 2);
+    const bool opened = host_status_line_open();
+    host_status_line_show("Sent 1 of 99999 characters");
+    host_status_line_show("Sent 22");
+    host_warn("x", "went wrong");
+    host_status_line_show("Sent 333");
+    host_status_line_close();
+    host_status_line_show("after the close");
+    dup2(saved, 2);
+    close(saved);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(joined(terminal.read_until('\0', 300ms)),
+              "\rSent 1 of 99999 char"             // 20 columns, the last one kept free
+              "\rSent 22             "             // blanks over the rest of the longer line
+              "\r       \rkorvan: x: went wrong\n" // erased before the diagnostic
+              "\rSent 333"
+              "\r        \r"); // erased at the close
+}
+
+TEST(StatusLine, NotOpenedWhenStandardErrorIsNoTerminal) {
+    const int saved = dup(2);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    const bool opened = host_status_line_open();
+    dup2(saved, 2);
+    close(saved);
+    close(null);
+    EXPECT_FALSE(opened);
 }
 
 // 40 bytes make 120 characters; at W 100 the 117 that are not CRs take
