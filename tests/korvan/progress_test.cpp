@@ -124,6 +124,7 @@ const std::string IMAGE(40, '\x33');
 struct Outcome {
     RunResult run;
     std::string aux, file, terminal; // terminal: what standard error's terminal received
+    std::chrono::steady_clock::duration took;
 };
 
 Outcome paced_run(ScratchDir &dir, std::vector<std::string> args, bool stderr_on_terminal,
@@ -136,7 +137,11 @@ Outcome paced_run(ScratchDir &dir, std::vector<std::string> args, bool stderr_on
     Outcome o;
     // The terminal is read while the program runs, as a terminal would be.
     std::thread reader([&] { o.terminal = joined(terminal.read_until('\0', 30s)); });
-    std::thread run([&] { o.run = korvan(dir, args, options); });
+    const auto started = std::chrono::steady_clock::now();
+    std::thread run([&] {
+        o.run = korvan(dir, args, options);
+        o.took = std::chrono::steady_clock::now() - started;
+    });
     if (std::find(args.begin(), args.end(), "A") != args.end())
         o.aux = joined(aux.read_until('\x1A', 60s));
     run.join();
@@ -203,7 +208,8 @@ TEST(ProgressLine, IsDrawnAndErasedAndTheChannelsGetTheSameBytes) {
     // Drawn while the pauses wait, at most ten times a second: about a dozen
     // times over 1.2 s, not at each of the 117 pauses.
     EXPECT_GE(lines.size(), 2u);
-    EXPECT_LE(lines.size(), 20u);
+    EXPECT_LE(static_cast<double>(lines.size()),
+              std::chrono::duration<double>(shown.took).count() * 10 + 1);
     // Erased before "End of file": the last characters, the end record and
     // 0x1A, go out without it.
     EXPECT_LT(last, 120 - 14);
