@@ -182,7 +182,11 @@ bool host_stdout_shares_stderr_terminal() {
 
 bool host_status_line_open() {
     if (isatty(STDERR_FILENO) != 1) return false;
-    status_fd = open("/proc/self/fd/2", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    constexpr int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    status_fd = open("/proc/self/fd/2", flags);
+    char name[256];
+    if (status_fd < 0 && ttyname_r(STDERR_FILENO, name, sizeof name) == 0)
+        status_fd = open(name, flags); // without /proc
     status_shown = 0;
     return status_fd >= 0;
 }
