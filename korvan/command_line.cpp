@@ -8,11 +8,32 @@
 #include "option_values.h"
 #include "settings.h"
 
-#ifndef KORVAN_VERSION
-#define KORVAN_VERSION "0"
-#endif
+#include <algorithm>
+#include <iterator>
 
 namespace {
+
+// The options that take a number: the setting it goes into, how it is
+// written and the message that reports it.
+enum class Number { hex, decimal };
+struct NumberOption {
+    char key;
+    uint16_t ConverterSettings::*field;
+    Number kind;
+    const char *message;
+};
+constexpr NumberOption NUMBER_OPTIONS[] = {
+    {'L', &ConverterSettings::load_address, Number::hex, "Load address: %x\n"},
+    {'R', &ConverterSettings::start_address, Number::hex, "Start address: %x\n"},
+    {'B', &ConverterSettings::record_length, Number::decimal, "%d Byte records\n"},
+    {'S', &ConverterSettings::skip_count, Number::decimal, "Skip %d bytes\n"},
+    {'W', &ConverterSettings::char_delay, Number::decimal, "Delay %d between characters\n"},
+    {'M', &ConverterSettings::record_end_delay, Number::decimal, "Delay %d at end of record\n"},
+};
+
+// F without a name: the run goes on without the file channel, but it is
+// not the run that was asked for.
+bool file_name_missing;
 
 void print_banner() {
     console_print("KORVAN binary image to Intel HEX converter\n");
@@ -41,6 +62,13 @@ void usage() {
 
 char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+const NumberOption *number_option(char key) {
+    const NumberOption *found =
+        std::find_if(std::begin(NUMBER_OPTIONS), std::end(NUMBER_OPTIONS),
+                     [key](const NumberOption &option) { return option.key == key; });
+    return found != std::end(NUMBER_OPTIONS) ? found : nullptr;
+}
+
 // Checks a record length taken by B; prints the refusal when it cannot run.
 bool record_length_ok(uint16_t length) {
     if (signed16(length) > 1024) {
@@ -52,68 +80,58 @@ bool record_length_ok(uint16_t length) {
         return false;
     }
     if (length > 255)
-        host_warn("warning", "records of more than 255 bytes are not standard Intel HEX");
+        report_problem("warning", "records of more than 255 bytes are not standard Intel HEX");
     return true;
 }
 
-// Writes out the console and returns the exit status: 1 when a file could
-// not be read or written, which only standard error tells; 0 otherwise.
-int end_process(bool io_failed = false) {
+// Takes the value word of a number option (nullptr when it is missing);
+// returns whether the run may still go ahead.
+bool take_number(const NumberOption &option, const char *value) {
+    uint16_t *field = &(settings.*option.field);
+    const bool parsed =
+        value != nullptr && (option.kind == Number::hex ? parse_hex_value(value, field)
+                                                        : parse_decimal_value(value, field));
+    if (!parsed) {
+        console_print(option.kind == Number::hex ? "Bad hex number\n" : "Bad decimal number\n");
+        return false;
+    }
+    console_print(option.message, *field);
+    return option.field != &ConverterSettings::record_length || record_length_ok(*field);
+}
+
+// Closes the serial device, writes out the console and returns the exit
+// status: 0 only when the run did all that was asked (complete) and the
+// serial device and the console, too, took everything sent to them.
+int finish_run(bool complete) {
+    if (!aux_channel_close()) complete = false;
     console_flush();
-    return io_failed ? 1 : 0;
+    return complete && console_ok() ? 0 : 1;
 }
 
 } // namespace
 
 bool read_options(int word_count, char **words) {
     bool options_ok = true;
-    for (int i = 1; i < word_count; i++) {
+    file_name_missing = false;
+    for (int i = 1; i < word_count; ++i) {
         const char *word = words[i];
-        while (*word == '-') word++;
+        while (*word == '-') ++word;
         const char key = to_upper(*word);
 
         // Options with a value use up the next word, whatever it holds.
+        const NumberOption *number = number_option(key);
         const char *value = nullptr;
-        if (key == 'L' || key == 'R' || key == 'B' || key == 'S' || key == 'W' || key == 'M' ||
-            key == 'F')
-            value = i + 1 < word_count ? words[++i] : nullptr;
+        if (number != nullptr || key == 'F') value = i + 1 < word_count ? words[++i] : nullptr;
+        if (number != nullptr) {
+            if (!take_number(*number, value)) options_ok = false;
+            continue;
+        }
 
         switch (key) {
-        case 'L':
-        case 'R': {
-            uint16_t *field = key == 'L' ? &settings.load_address : &settings.start_address;
-            if (value != nullptr && parse_hex_value(value, field)) {
-                console_print(key == 'L' ? "Load address: %x\n" : "Start address: %x\n", *field);
-            } else {
-                console_print("Bad hex number\n");
-                options_ok = false;
-            }
-            break;
-        }
-        case 'B':
-        case 'S':
-        case 'W':
-        case 'M': {
-            uint16_t *field = key == 'B'   ? &settings.record_length
-                              : key == 'S' ? &settings.skip_count
-                              : key == 'W' ? &settings.char_delay
-                                           : &settings.record_end_delay;
-            if (value == nullptr || !parse_decimal_value(value, field)) {
-                console_print("Bad decimal number\n");
-                options_ok = false;
-                break;
-            }
-            const char *message = key == 'B'   ? "%d Byte records\n"
-                                  : key == 'S' ? "Skip %d bytes\n"
-                                  : key == 'W' ? "Delay %d between characters\n"
-                                               : "Delay %d at end of record\n";
-            console_print(message, *field);
-            if (key == 'B' && !record_length_ok(*field)) options_ok = false;
-            break;
-        }
         case 'F':
             if (value == nullptr) {
                 console_print("Missing a filename\n");
+                file_name_missing = true;
                 break;
             }
             settings.output_name = value;
@@ -123,7 +141,7 @@ bool read_options(int word_count, char **words) {
         case 'A':
             settings.to_aux = true;
             console_print("Output to AUX\n");
-            aux_handle = host_open_aux();
+            aux_channel_open();
             break;
         case 'Z':
             settings.checksum_adjust = 0;
@@ -153,7 +171,7 @@ bool read_options(int word_count, char **words) {
 }
 
 int korvan_main(int word_count, char **words) {
-    host_start();
+    if (!host_start()) return 1;
     reset_settings();
     byte_position = 0;
     input_exhausted = false;
@@ -161,30 +179,34 @@ int korvan_main(int word_count, char **words) {
     print_banner();
     if (word_count < 1) {
         usage();
-        return end_process();
+        return finish_run(false);
     }
     settings.input_name = words[0];
     if (!read_options(word_count, words)) {
         usage();
-        return end_process();
+        return finish_run(false);
     }
 
-    input_handle = host_open_input(settings.input_name);
-    input_begin(settings.input_name);
-    if (input_handle < 0) {
+    if (!input_open(settings.input_name)) {
+        report_error(settings.input_name);
         console_print("\nCan't find %s", settings.input_name);
-        return end_process();
+        return finish_run(false);
     }
     if (settings.to_file) {
-        output_handle = host_create_output(settings.output_name, input_handle);
-        if (output_handle < 0) {
+        const FileOpen opened = file_channel_open(settings.output_name);
+        if (opened != FileOpen::opened) {
+            if (opened == FileOpen::is_input)
+                report_problem(settings.output_name, "is the input file");
+            else
+                report_error(settings.output_name);
             console_print("\nCan't create %s", settings.output_name);
-            return end_process();
+            return finish_run(false);
         }
-        file_channel_begin(settings.output_name);
     }
+    if (settings.to_aux) aux_channel_start();
+
     convert_stream();
-    bool io_failed = input_failed();
-    if (settings.to_file && !file_channel_close()) io_failed = true;
-    return end_process(io_failed);
+    bool complete = !input_failed() && !file_name_missing;
+    if (settings.to_file && !file_channel_close()) complete = false;
+    return finish_run(complete);
 }

@@ -2,7 +2,8 @@
 #pragma once
 
 // Runs the converter on the words that follow the program's name and returns
-// the exit status: 0, or 1 after a failed read or write of a file.
+// the exit status: 0 when the conversion ran and every channel, the console
+// included, took the whole stream; 1 in every other case.
 int korvan_main(int word_count, char **words);
 
 // Reads the option words that follow the input name (words[1] on) into the

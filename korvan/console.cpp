@@ -13,6 +13,7 @@ char pending[CONSOLE_BUFFER_SIZE];
 size_t pending_count;
 bool after_cr;     // the last character written out was a carriage return
 int terminal = -1; // standard output is a terminal: 1, redirected: 0, not yet known: -1
+bool dropped;      // a write to standard output has failed
 
 bool is_terminal() {
     if (terminal < 0) terminal = host_stdout_is_terminal() ? 1 : 0;
@@ -32,6 +33,7 @@ void put_number(uint16_t value, unsigned base) {
 } // namespace
 
 void console_put(uint8_t c) {
+    if (dropped) return;
     if (pending_count == CONSOLE_BUFFER_SIZE) console_flush();
     pending[pending_count++] = static_cast<char>(c);
     if (c == '\n' && is_terminal()) console_flush();
@@ -50,8 +52,13 @@ void console_flush() {
         after_cr = c == '\r';
     }
     pending_count = 0;
-    if (n > 0) host_write_stdout(out, n);
+    if (n > 0 && !dropped && !host_write_stdout(out, n)) {
+        report_error("standard output");
+        dropped = true;
+    }
 }
+
+bool console_ok() { return !dropped; }
 
 // A C-style variadic function, so that the compiler checks every call's
 // arguments against its format as it does for printf.

@@ -11,5 +11,9 @@ void console_put(uint8_t c);
 // 16-bit value as a signed decimal number, %s a text.
 void console_print(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-// Writes out everything pending.
+// Writes out everything pending. The first failed write to standard output
+// is reported on standard error, and the console is dropped from then on.
 void console_flush();
+
+// Whether every character so far has reached standard output.
+bool console_ok();

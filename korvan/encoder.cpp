@@ -2,6 +2,7 @@
 
 #include "channels.h"
 #include "console.h"
+#include "host.h"
 #include "input.h"
 #include "progress.h"
 #include "settings.h"
@@ -17,6 +18,20 @@ namespace {
 
 constexpr int MAX_RECORD = 1024;
 uint8_t record_data[MAX_RECORD];
+
+// Where the next data byte would lie were addresses not cut to 16 bits;
+// counted until the first byte past FFFF has been reported.
+uint32_t image_end;
+bool wrap_reported;
+
+void note_data_bytes(uint16_t n) {
+    if (wrap_reported) return;
+    image_end += n;
+    if (image_end > 0x10000) {
+        report_problem("warning", "data past address FFFF wraps round to 0000");
+        wrap_reported = true;
+    }
+}
 
 // The two digits of every byte value, "00" to "FF".
 constexpr auto HEX_PAIRS = [] {
@@ -75,7 +90,10 @@ uint16_t write_record(int16_t count) {
     // Every byte of the record is read and summed before its first character
     // goes out, so that the length can lead the record.
     const uint16_t address = n > 0 ? settings.load_address : settings.start_address;
-    if (n == 0 && !settings.end_record) return 0;
+    // After a read error the stream is cut short; an end record would make
+    // it look complete.
+    if (n == 0 && (!settings.end_record || input_failed())) return 0;
+    note_data_bytes(n);
     char *at = record_line;
     *at++ = ':';
     at = put_hex_byte(at, low_byte(n));
@@ -100,6 +118,8 @@ void convert_stream() {
     data_sum = 0;
     byte_position = 0;
     int16_t total = 0;
+    image_end = settings.load_address;
+    wrap_reported = false;
 
     // A skip that ran past the end leaves the loop without a call; the end
     // record is still owed then, as after a short last record.

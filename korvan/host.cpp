@@ -1,11 +1,12 @@
 #include "host.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <initializer_list>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -64,17 +65,33 @@ long long monotonic_ns() {
     return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
 }
 
+void write_stderr(const char *text) {
+    host_write(STDERR_FILENO, reinterpret_cast<const uint8_t *>(text), strlen(text));
+}
+
 } // namespace
+
+bool host_start() {
+    // Descriptors are handed out lowest first, so with 0 to fd - 1 open a
+    // closed fd is the one that /dev/null gets.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        if (open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) return false;
+    }
+    signal(SIGPIPE, SIG_IGN);
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    return true;
+}
 
 const char *host_device_path(const char *name) {
     // The longest device name, COM1 or LPT1, with its colon.
     size_t n = strlen(name);
     if (n > 5) return nullptr;
     char upper[6];
-    for (size_t i = 0; i < n; i++)
+    for (size_t i = 0; i < n; ++i)
         upper[i] =
             name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
-    if (n > 0 && upper[n - 1] == ':') n--;
+    if (n > 0 && upper[n - 1] == ':') --n;
     upper[n] = '\0';
 
     if (strcmp(upper, "NUL") == 0) return "/dev/null";
@@ -92,32 +109,22 @@ int host_open_input(const char *name) {
                              : open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
 }
 
-int host_create_output(const char *name, int input_handle) {
+int host_open_output(const char *name) {
     const char *device = host_device_path(name);
-    if (device != nullptr) return open_device(device, O_WRONLY);
-
-    // Creating the input file anew would empty it before it is read.
-    struct stat in_st, out_st;
-    if (fstat(input_handle, &in_st) == 0 && S_ISREG(in_st.st_mode) && stat(name, &out_st) == 0 &&
-        in_st.st_dev == out_st.st_dev && in_st.st_ino == out_st.st_ino) {
-        host_warn(name, "is the input file");
-        return -1;
-    }
-    return open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    return device != nullptr ? open_device(device, O_WRONLY)
+                             : open(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
 }
 
-int host_open_aux() {
-    const char *path = host_device_path("AUX");
-    int fd = open_device(path, O_WRONLY);
-    if (fd < 0) host_warn_aux();
-    return fd;
+int host_open_aux() { return host_open_output("AUX"); }
+
+bool host_same_file(int handle, int other) {
+    struct stat a, b;
+    return fstat(handle, &a) == 0 && fstat(other, &b) == 0 && S_ISREG(a.st_mode) &&
+           S_ISREG(b.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-void host_warn_aux() {
-    const int reason = errno;
-    char what[4096];
-    snprintf(what, sizeof what, "auxiliary device %s", host_device_path("AUX"));
-    host_warn(what, strerror(reason));
+bool host_empty_file(int handle) {
+    return !host_is_regular_file(handle) || ftruncate(handle, 0) == 0;
 }
 
 long host_read(int handle, uint8_t *bytes, size_t count) {
@@ -146,8 +153,6 @@ bool host_is_regular_file(int handle) {
     struct stat st;
     return fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
 }
-
-void host_start() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
 
 long long host_clock_ns() { return monotonic_ns(); }
 
@@ -195,7 +200,6 @@ void host_status_line_show(const char *text) {
     if (status_fd < 0) return;
     winsize size{};
     size_t width = 200; // the line and the blanks that cover a longer one fit in 512
-
     if (ioctl(status_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 && size.ws_col - 1u < width)
         width = size.ws_col - 1u;
     char line[512];
@@ -214,16 +218,13 @@ void host_status_line_close() {
     status_fd = -1;
 }
 
-void host_write_stdout(const char *bytes, size_t count) {
-    host_write(STDOUT_FILENO, reinterpret_cast<const uint8_t *>(bytes), count);
+bool host_write_stdout(const char *bytes, size_t count) {
+    return host_write(STDOUT_FILENO, reinterpret_cast<const uint8_t *>(bytes), count);
 }
 
-void host_warn(const char *what, const char *message) {
-    if (message == nullptr) message = strerror(errno);
+void report_error(const char *what) { report_problem(what, strerror(errno)); }
+
+void report_problem(const char *what, const char *reason) {
     erase_status_line();
-    char line[4200];
-    int n = snprintf(line, sizeof line, "korvan: %s: %s\n", what, message);
-    if (n > 0)
-        host_write(STDERR_FILENO, reinterpret_cast<const uint8_t *>(line),
-                   static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1);
+    for (const char *part : {"korvan: ", what, ": ", reason, "\n"}) write_stderr(part);
 }

@@ -1,46 +1,60 @@
-// The operating system beneath the converter: files and devices by name,
-// raw reads and writes, standard output, standard error and the pacing
-// clock. Nothing above this layer makes a system call.
+// The operating system beneath the converter: the standard descriptors,
+// files and devices by name, raw reads and writes, standard output, the
+// diagnostics on standard error and the pacing clock. Nothing above this
+// layer makes a system call. The layer answers questions and carries out
+// requests; what a run does about an answer is decided above it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+// Readies the process before anything is opened: each of descriptors 0, 1
+// and 2 that is closed is opened on /dev/null (0 for reading, 1 and 2 for
+// writing), so that no file opened later takes its place, and SIGPIPE is
+// ignored, so that a closed pipe on standard output is a failed write; and
+// timers end within a nanosecond of their deadline instead of the default
+// 50 microseconds late, for the pacing. False when /dev/null cannot be
+// opened.
+bool host_start();
+
 // The host device that a DOS device name (CON, AUX, COM1, LPT1, PRN, NUL, in
 // any case, with or without a trailing colon) stands for; nullptr for a name
-// that is a disk file.
+// that is a disk file. An empty KORVAN_AUX or KORVAN_PRN counts as unset.
 const char *host_device_path(const char *name);
 
-// Opens a file or device name for reading; returns a descriptor or -1.
+// Opens a file or device name for reading; returns a descriptor, or -1 with
+// errno saying why.
 int host_open_input(const char *name);
 
-// Creates (or empties) a file, or opens a device, for writing. Refuses, with
-// a reason on standard error, a name that is the open input file itself.
-// Returns a descriptor or -1.
-int host_create_output(const char *name, int input_handle);
+// Opens a file or device name for writing without emptying it: a disk file
+// that does not exist is created; a device name never creates a file, so its
+// host path must exist. Returns a descriptor, or -1 with errno saying why.
+int host_open_output(const char *name);
 
-// Opens the serial device that stands for AUX; returns a descriptor or -1,
-// with the reason on standard error. Line settings are left as they are.
+// Opens the serial device that stands for AUX for writing, as
+// host_open_output does for the name AUX. Line settings are left as they
+// are. Returns a descriptor, or -1 with errno saying why.
 int host_open_aux();
 
-// Reports the last failed system call on the auxiliary device.
-void host_warn_aux();
+// Whether the two descriptors are one and the same regular file (the same
+// device and inode).
+bool host_same_file(int handle, int other);
+
+// Empties a regular file; other files and devices are left alone. False,
+// with errno saying why, when the file cannot be emptied.
+bool host_empty_file(int handle);
 
 // Reads up to count bytes: the number read, 0 at end of file, -1 on an error.
 long host_read(int handle, uint8_t *bytes, size_t count);
 
-// Writes all count bytes; false on an error.
+// Writes all count bytes; false, with errno saying why, on an error.
 bool host_write(int handle, const uint8_t *bytes, size_t count);
 
-// Closes a descriptor; false on an error.
+// Closes a descriptor; false, with errno saying why, on an error.
 bool host_close(int handle);
 
 // Whether the descriptor is a regular file.
 bool host_is_regular_file(int handle);
-
-// Prepares the process for pacing: timers end within a nanosecond of their
-// deadline instead of the default 50 microseconds late. Called once at start.
-void host_start();
 
 // The pacing clock: monotonic, in nanoseconds.
 constexpr long long PAUSE_UNIT_NS = 100'000; // one count of W or M
@@ -55,7 +69,7 @@ inline void host_pause(int count) { host_wait_until(host_clock_ns() + count * PA
 // The size of a regular file in bytes; -1 for anything else.
 long long host_file_size(int handle);
 
-// Standard output.
+// Standard output. A failed write returns false, with errno saying why.
 bool host_stdout_is_terminal();
 // Whether standard output and standard error are the same terminal.
 bool host_stdout_shares_stderr_terminal();
@@ -69,8 +83,9 @@ bool host_status_line_open();
 void host_status_line_show(const char *text);
 // Erases the line, waiting for the terminal, and closes it.
 void host_status_line_close();
-void host_write_stdout(const char *bytes, size_t count);
+bool host_write_stdout(const char *bytes, size_t count);
 
-// Prints "korvan: what: message" on standard error; a null message prints
-// the reason of the last failed system call.
-void host_warn(const char *what, const char *message = nullptr);
+// Diagnostics on standard error, one line each: "korvan: what: reason".
+// report_error takes the reason of the last failed system call (errno).
+void report_error(const char *what);
+void report_problem(const char *what, const char *reason);

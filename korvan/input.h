@@ -11,8 +11,10 @@ extern uint8_t input_block[INPUT_BLOCK_SIZE];
 extern size_t input_next;  // index of the next byte to hand out
 extern size_t input_count; // bytes in the block
 
-// Starts reading a newly opened input; name is used in diagnostics.
-void input_begin(const char *name);
+// Opens a file or device name as the input (input_handle) and starts
+// reading it from its first byte; false, with errno saying why, when it
+// cannot be opened. The name is used in diagnostics.
+bool input_open(const char *name);
 
 // Reads the next block: the number of bytes read, 0 at end of file, -1 on
 // an error (the first one is reported on standard error).

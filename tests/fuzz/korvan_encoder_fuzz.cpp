@@ -72,21 +72,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string image(reinterpret_cast<const char *>(data) + 8, size - 8);
     const StreamPlan plan = plan_stream(static_cast<long long>(image.size()));
 
-    input_handle = memfd_create("input", 0);
-    output_handle = memfd_create("output", 0);
-    CHECK(write(input_handle, image.data(), image.size()) == static_cast<ssize_t>(image.size()));
-    lseek(input_handle, 0, SEEK_SET);
-    input_begin("input");
-    file_channel_begin("output");
+    // Both files live in memory; the channels open them by name.
+    const int image_file = memfd_create("input", 0);
+    const int stream_file = memfd_create("output", 0);
+    CHECK(write(image_file, image.data(), image.size()) == static_cast<ssize_t>(image.size()));
+    const std::string image_name = "/proc/self/fd/" + std::to_string(image_file);
+    const std::string stream_name = "/proc/self/fd/" + std::to_string(stream_file);
+    CHECK(input_open(image_name.c_str()));
+    CHECK(file_channel_open(stream_name.c_str()) == FileOpen::opened);
     byte_position = 0;
     input_exhausted = false;
     convert_stream();
     console_flush();
-    const int written = dup(output_handle);
     CHECK(file_channel_close());
-    const std::string stream = read_all(written);
-    close(written);
+    const std::string stream = read_all(stream_file);
+    close(stream_file);
     close(input_handle);
+    close(image_file);
 
     // What the records must hold.
     std::string selected;

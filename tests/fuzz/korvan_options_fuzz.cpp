@@ -1,6 +1,7 @@
 // The option loop on arbitrary word lists (the input split at zero bytes).
 // Whatever the words, the loop must end, and a run it lets go ahead must
 // have a record length that the encoder can use.
+#include "channels.h"
 #include "command_line.h"
 #include "console.h"
 #include "settings.h"
@@ -25,6 +26,13 @@ std::set<int> open_fds() {
     fds.erase(dirfd(dir));
     closedir(dir);
     return fds;
+}
+
+bool is_null_device(int fd) {
+    char target[32] = {};
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    return readlink(link.c_str(), target, sizeof target - 1) > 0 &&
+           std::string(target) == "/dev/null";
 }
 
 // The descriptors open before the first input, libFuzzer's own included.
@@ -65,9 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     reset_settings();
     bool ok = read_options(static_cast<int>(argv.size()), argv.data());
     console_flush();
-    // Every A opened the device once more, as it should; close them all.
+    // Each A closes the device that the one before it opened: at most the
+    // newest is left open. (libFuzzer's own threads may hold other files
+    // open for a moment; only the serial device's are counted.)
+    size_t devices_open = 0;
     for (int fd : open_fds())
-        if (!fds_at_start.count(fd)) close(fd);
+        if (!fds_at_start.count(fd) && is_null_device(fd)) ++devices_open;
+    if (devices_open > (aux_handle >= 0 ? 1u : 0u)) abort();
+    if (!aux_channel_close() && !settings.to_aux) abort();
     if (ok && (signed16(settings.record_length) < 1 || signed16(settings.record_length) > 1024))
         abort();
     if (settings.wanted_parity > 1 || settings.checksum_adjust > 1) abort();

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
@@ -108,7 +110,7 @@ TEST_F(Channels, AuxDeviceThatCannotOpenIsReportedAndTheRunGoesOn) {
                          "End of file\r\n" + summary("3", "6"));
     EXPECT_EQ(r.err, "korvan: auxiliary device /nonexistent/aux: No such file or directory\n");
     EXPECT_EQ(dir.read("out.hex"), STREAM);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
 }
 
 TEST_F(Channels, DeviceNames) {
@@ -134,6 +136,95 @@ TEST_F(Channels, DeviceNames) {
     EXPECT_EQ(joined(aux.read_until('\x1A', 10s)), STREAM);
 }
 
+TEST_F(Channels, DeviceNamesThatLeadToTheInputAreRefused) {
+    RunOptions prn;
+    prn.env = {"KORVAN_PRN=in.bin"};
+    RunResult r = korvan(dir, {"in.bin", "F", "PRN"}, prn);
+    EXPECT_EQ(r.out, BANNER + console("Sending output to PRN\n") + "\r\nCan't create PRN");
+    EXPECT_EQ(r.err, "korvan: PRN: is the input file\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(dir.read("in.bin"), IN_BIN);
+
+    // The serial device is left off; the other channels get the stream.
+    RunOptions aux_is_input;
+    aux_is_input.env = {"KORVAN_AUX=in.bin"};
+    r = korvan(dir, {"in.bin", "A", "F", "out.hex"}, aux_is_input);
+    EXPECT_EQ(r.err, "korvan: auxiliary device in.bin: is the input file\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(dir.read("in.bin"), IN_BIN);
+    EXPECT_EQ(dir.read("out.hex"), STREAM);
+}
+
+TEST_F(Channels, RegularFilesReachedThroughDeviceNames) {
+    RunOptions options;
+    options.env = {"KORVAN_AUX=aux.cap", "KORVAN_PRN=prn.cap"};
+
+    // A device name never creates a file.
+    RunResult r = korvan(dir, {"in.bin", "F", "prn"}, options);
+    EXPECT_EQ(r.err, "korvan: prn: No such file or directory\n");
+    EXPECT_EQ(r.status, 1);
+    r = korvan(dir, {"in.bin", "A"}, options);
+    EXPECT_EQ(r.err, "korvan: auxiliary device aux.cap: No such file or directory\n");
+    EXPECT_FALSE(dir.exists("prn.cap"));
+    EXPECT_FALSE(dir.exists("aux.cap"));
+
+    // A run that ends before the conversion leaves them as they were.
+    const std::string old(1000, 'o');
+    dir.write("aux.cap", old);
+    dir.write("prn.cap", old);
+    const std::vector<std::string> before_conversion[] = {
+        {"in.bin", "A", "F", "PRN", "Q"},
+        {"none.bin", "A", "F", "PRN"},
+        {"in.bin", "A", "F", "no/dir.hex"},
+    };
+    for (const auto &args : before_conversion) {
+        EXPECT_EQ(korvan(dir, args, options).status, 1) << args[0];
+        EXPECT_EQ(dir.read("aux.cap"), old) << args.back();
+        EXPECT_EQ(dir.read("prn.cap"), old) << args.back();
+    }
+
+    // Otherwise they get the stream alone: no old tail stays behind it.
+    r = korvan(dir, {"in.bin", "A", "F", "LPT1:"}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read("aux.cap"), STREAM);
+    EXPECT_EQ(dir.read("prn.cap"), STREAM);
+}
+
+TEST_F(Channels, EmptyDeviceVariableMeansUnset) {
+    if (access("/dev/ttyS0", F_OK) == 0) GTEST_SKIP() << "/dev/ttyS0 exists here";
+    RunOptions options;
+    options.env = {"KORVAN_AUX="};
+    RunResult r = korvan(dir, {"in.bin", "A"}, options);
+    EXPECT_EQ(r.err, "korvan: auxiliary device /dev/ttyS0: No such file or directory\n");
+}
+
+TEST_F(Channels, RepeatedAuxOptionsKeepOneDeviceOpen) {
+    dir.write("aux.cap", "");
+    std::string words;
+    for (int i = 0; i < 60; ++i) words += " A";
+    RunOptions options;
+    options.env = {"KORVAN_AUX=aux.cap"};
+    RunResult r =
+        korvan_script(dir, "ulimit -n 40 && exec \"$0\" in.bin" + words + " F out.hex", options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read("out.hex"), STREAM);
+    EXPECT_EQ(dir.read("aux.cap"), STREAM);
+}
+
+TEST_F(Channels, PacedRunCutShortLeavesWholeRecordsInTheFile) {
+    // 2048 records of 75 characters at 100 us each take over 15 s.
+    dir.write("big.bin", std::string(65536, 'k'));
+    ASSERT_EQ(korvan(dir, {"big.bin", "F", "full.hex"}).status, 0);
+    const std::string full = dir.read("full.hex");
+    RunResult r = korvan_script(dir, "timeout -s INT 1.5 \"$0\" big.bin F cut.hex W 1; echo $?");
+    EXPECT_EQ(r.out, "124\n"); // timed out
+    const std::string cut = dir.read("cut.hex");
+    ASSERT_GE(cut.size(), 75u);
+    EXPECT_LT(cut.size(), full.size());
+    EXPECT_EQ(cut, full.substr(0, cut.size()));
+    EXPECT_EQ(cut.substr(cut.size() - 2), "\r\n");
+}
+
 TEST_F(Channels, FullDiskIsReportedWithStatusOne) {
     RunResult r = korvan(dir, {"in.bin", "F", "/dev/full"});
     EXPECT_EQ(r.out, BANNER + console("Sending output to /dev/full\n") + "End of file\r\n" +
@@ -148,19 +239,15 @@ TEST_F(Channels, FullDiskIsReportedWithStatusOne) {
     EXPECT_EQ(r.status, 1);
 }
 
-TEST_F(Channels, ReadErrorEndsTheRecordsAndGivesStatusOne) {
+TEST_F(Channels, ReadErrorEndsTheStreamWithoutAnEndRecordAndGivesStatusOne) {
     mkdir(dir.file("folder").c_str(), 0755);
     RunResult r = korvan(dir, {"folder", "F", "out.hex"});
     EXPECT_EQ(r.out, BANNER + console("Sending output to out.hex\n") + "End of file\r\n" +
                          summary("0", "0"));
     EXPECT_EQ(r.err, "korvan: folder: Is a directory\n");
-    EXPECT_EQ(dir.read("out.hex"), ":00000001FF\r\n\x1A");
+    EXPECT_EQ(dir.read("out.hex"), "\x1A");
     EXPECT_EQ(r.status, 1);
 }
-
-} // namespace
-
-namespace {
 
 TEST_F(Channels, TerminalShowsEachPacedRecordLineAsItEnds) {
     dir.write("two.bin", std::string(40, 'x')); // a record of 32 bytes, one of 8

@@ -18,7 +18,7 @@ class CommandLine : public ::testing::Test {
 TEST_F(CommandLine, NoWordsPrintsBannerAndUsageWithoutFinalLineFeed) {
     RunResult r = korvan(dir, {});
     EXPECT_EQ(r.out, BANNER + USAGE);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
 }
 
 TEST_F(CommandLine, OnlyAnInputNameConvertsWithDefaultsAndNoChannel) {
@@ -31,7 +31,8 @@ TEST_F(CommandLine, OnlyAnInputNameConvertsWithDefaultsAndNoChannel) {
 TEST_F(CommandLine, FirstWordIsTheInputNameEvenWhenItLooksLikeAnOption) {
     RunResult r = korvan(dir, {"X"});
     EXPECT_EQ(r.out, BANNER + "\r\nCan't find X");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "korvan: X: No such file or directory\n");
+    EXPECT_EQ(r.status, 1);
 }
 
 struct OptionCase {
@@ -84,7 +85,9 @@ TEST_F(CommandLine, OptionWordsAndTheirMessages) {
         args.insert(args.end(), c.words.begin(), c.words.end());
         RunResult r = korvan(dir, args);
         EXPECT_EQ(r.out, BANNER + console(c.messages) + c.after) << "words starting " << c.words[0];
-        EXPECT_EQ(r.status, 0);
+        // The usage text, and F without a name, fail the run.
+        EXPECT_EQ(r.status, c.after == USAGE || c.words.back() == "F" ? 1 : 0)
+            << "words starting " << c.words[0];
     }
 }
 
@@ -92,15 +95,17 @@ TEST_F(CommandLine, MissingInputCreatesNoOutputFile) {
     RunResult r = korvan(dir, {"nothere.bin", "F", "out.hex"});
     EXPECT_EQ(r.out,
               BANNER + console("Sending output to out.hex\n") + "\r\nCan't find nothere.bin");
+    EXPECT_EQ(r.err, "korvan: nothere.bin: No such file or directory\n");
     EXPECT_FALSE(dir.exists("out.hex"));
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
 }
 
 TEST_F(CommandLine, OutputThatCannotBeCreated) {
     RunResult r = korvan(dir, {"in.bin", "F", "no/such/dir.hex"});
     EXPECT_EQ(r.out, BANNER + console("Sending output to no/such/dir.hex\n") +
                          "\r\nCan't create no/such/dir.hex");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "korvan: no/such/dir.hex: No such file or directory\n");
+    EXPECT_EQ(r.status, 1);
 }
 
 TEST_F(CommandLine, BadOptionOpensNoFile) {
@@ -134,7 +139,7 @@ TEST_F(CommandLine, OutputNamingTheInputLeavesItUntouched) {
         EXPECT_EQ(r.out, BANNER + console("Sending output to " + name + "\n") +
                              "\r\nCan't create " + name);
         EXPECT_EQ(r.err, "korvan: " + name + ": is the input file\n");
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, 1);
         EXPECT_EQ(dir.read("in.bin"), IN_BIN);
     }
 }

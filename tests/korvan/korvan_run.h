@@ -15,6 +15,14 @@ inline RunResult korvan(const ScratchDir &dir, const std::vector<std::string> &a
     return run_program(KORVAN_BIN, args, options);
 }
 
+// Runs a bash script in the scratch folder, in which "$0" is the built
+// converter: for closed descriptors, pipes, limits and signals.
+inline RunResult korvan_script(const ScratchDir &dir, const std::string &script,
+                               RunOptions options = {}) {
+    options.cwd = dir.path();
+    return run_program("/bin/bash", {"-c", script, KORVAN_BIN}, options);
+}
+
 // Console text as a redirected run writes it: every line feed that does not
 // follow a carriage return gets one.
 inline std::string console(const std::string &text) {

@@ -91,7 +91,7 @@ TEST(StatusLine, DrawsInPlaceAndGivesWayToDiagnostics) {
     const bool opened = host_status_line_open();
     host_status_line_show("Sent 1 of 99999 characters");
     host_status_line_show("Sent 22");
-    host_warn("x", "went wrong");
+    report_problem("x", "went wrong");
     host_status_line_show("Sent 333");
     host_status_line_close();
     host_status_line_show("after the close");
@@ -213,6 +213,31 @@ TEST(ProgressLine, IsDrawnAndErasedAndTheChannelsGetTheSameBytes) {
     // Erased before "End of file": the last characters, the end record and
     // 0x1A, go out without it.
     EXPECT_LT(last, 120 - 14);
+}
+
+TEST(ProgressLine, GivesWayToADiagnosticInTheMiddleOfTheSend) {
+    ScratchDir dir;
+    dir.write("in.bin", IMAGE);
+    // Records of 8 bytes from FFE0: the fifth wraps round to 0000, some
+    // 116 characters (1.1 s) into the send.
+    const Outcome o =
+        paced_run(dir, {"in.bin", "L", "FFE0", "B", "8", "F", "out.hex", "W", "100"}, true);
+    const std::string warning = "korvan: warning: data past address FFFF wraps round to 0000\n";
+    const size_t at = o.terminal.find(warning);
+    ASSERT_NE(at, std::string::npos) << o.terminal;
+    // Before it: a drawing, then the blanks that erase it.
+    const std::string before = o.terminal.substr(0, at);
+    ASSERT_EQ(before.back(), '\r');
+    const size_t blanks_at = before.rfind('\r', before.size() - 2);
+    const size_t drawing_at = before.rfind('\r', blanks_at - 1);
+    ASSERT_NE(drawing_at, std::string::npos);
+    const std::string drawing = before.substr(drawing_at + 1, blanks_at - drawing_at - 1);
+    EXPECT_EQ(drawing.rfind("Sent ", 0), 0u) << drawing;
+    EXPECT_EQ(before.substr(blanks_at + 1, before.size() - blanks_at - 2),
+              std::string(drawing.size(), ' '));
+    // After it the line comes back, and is erased at the end.
+    EXPECT_NE(o.terminal.find("\rSent ", at), std::string::npos);
+    EXPECT_EQ(o.terminal.back(), '\r');
 }
 
 TEST(ProgressLine, InputOfUnknownSizeShowsCountAndTimeOnly) {

@@ -132,6 +132,32 @@ TEST_F(RecordStream, StartAddressAndAddressWrap) {
     EXPECT_EQ(lines[1].substr(0, 9), ":08001000");
 }
 
+TEST_F(RecordStream, DataPastFFFFIsWarnedAboutOnce) {
+    const std::string warning = "korvan: warning: data past address FFFF wraps round to 0000\n";
+    const struct {
+        size_t size;
+        std::vector<std::string> options;
+        size_t selected; // data bytes in the stream
+        bool warned;
+    } cases[] = {
+        {65536, {}, 65536, false}, // ends exactly at FFFF
+        {65537, {}, 65537, true},
+        {70000, {"B", "255"}, 70000, true}, // many records past FFFF, one line
+        {16, {"L", "FFF0"}, 16, false},
+        {17, {"L", "FFF0"}, 17, true},            // the record itself crosses FFFF
+        {48, {"L", "FFF0", "B", "16"}, 48, true}, // a record after one that ends at FFFF
+        {131072, {"E"}, 65536, false},            // only the selected bytes count
+    };
+    for (const auto &c : cases) {
+        const std::string stream = convert(counting(c.size), c.options);
+        EXPECT_EQ(last.err, c.warned ? warning : "") << c.size;
+        // The stream is what it always was: every selected byte in a record.
+        size_t data_chars = 0;
+        for (const auto &line : records(stream)) data_chars += line.size() - 11;
+        EXPECT_EQ(data_chars, 2 * c.selected) << c.size;
+    }
+}
+
 TEST_F(RecordStream, LongRecordsShowTheirLengthModulo256) {
     for (auto [length, field] :
          {std::pair{256, "00"}, std::pair{300, "2C"}, std::pair{1024, "00"}}) {

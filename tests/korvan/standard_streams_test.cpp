@@ -1,0 +1,105 @@
+// Standard streams that arrive closed, full or broken, and inputs that are
+// not plain writable files: none of it may cost a byte of a file or of the
+// serial device.
+#include "korvan_run.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Over 64 KiB, so that the stream fills a pipe many times over.
+std::string image(size_t size) {
+    std::string s;
+    uint32_t x = 7;
+    for (size_t i = 0; i < size; ++i) {
+        x = x * 1103515245 + 12345;
+        s += static_cast<char>(x >> 16);
+    }
+    return s;
+}
+
+class StandardStreams : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir.write("big.bin", input);
+        dir.write("aux.cap", "");
+        options.env = {"KORVAN_AUX=aux.cap"}; // the serial device is a capture file
+        normal = korvan_script(dir, "exec \"$0\" big.bin X A F big.hex", options);
+        ASSERT_EQ(normal.status, 0) << normal.err;
+        ASSERT_EQ(normal.err, "korvan: warning: data past address FFFF wraps round to 0000\n");
+        normal_hex = dir.read("big.hex");
+        ASSERT_EQ(dir.read("aux.cap"), normal_hex);
+    }
+
+    const std::string input = image(200'000);
+    ScratchDir dir;
+    RunOptions options;
+    RunResult normal;
+    std::string normal_hex;
+};
+
+TEST_F(StandardStreams, ClosedDescriptorsCostNoByte) {
+    const struct {
+        std::string closed;
+        bool stdout_open, stderr_open;
+    } cases[] = {
+        {"<&-", true, true},
+        {">&-", false, true},
+        {"2>&-", true, false},
+        {"<&- >&- 2>&-", false, false},
+    };
+    for (const auto &[closed, stdout_open, stderr_open] : cases) {
+        RunResult r = korvan_script(dir, "exec \"$0\" big.bin X A F big.hex " + closed, options);
+        EXPECT_EQ(r.status, 0) << closed;
+        EXPECT_EQ(dir.read("big.bin"), input) << closed;
+        EXPECT_EQ(dir.read("big.hex"), normal_hex) << closed;
+        EXPECT_EQ(dir.read("aux.cap"), normal_hex) << closed;
+        if (stdout_open) {
+            EXPECT_EQ(r.out, normal.out) << closed;
+        }
+        EXPECT_EQ(r.err, stderr_open ? normal.err : "") << closed;
+    }
+}
+
+TEST_F(StandardStreams, FailedConsoleIsReportedOnceAndTheChannelsStillGetEverything) {
+    const std::pair<std::string, std::string> cases[] = {
+        // The test runner ignores SIGPIPE, and children inherit that: give
+        // the converter the default action, which would kill it.
+        {"env --default-signal=PIPE \"$0\" big.bin X A F big.hex | head -c 10 >/dev/null;"
+         " exit ${PIPESTATUS[0]}",
+         "korvan: standard output: Broken pipe\n"},
+        {"exec \"$0\" big.bin X A F big.hex >/dev/full",
+         "korvan: standard output: No space left on device\n"},
+    };
+    for (const auto &[script, err] : cases) {
+        dir.write("big.hex", "");
+        dir.write("aux.cap", "");
+        RunResult r = korvan_script(dir, script, options);
+        EXPECT_EQ(r.status, 1) << script;
+        EXPECT_EQ(r.err, err + normal.err) << script; // the wrap warning follows
+        EXPECT_EQ(dir.read("big.hex"), normal_hex) << script;
+        EXPECT_EQ(dir.read("aux.cap"), normal_hex) << script;
+    }
+}
+
+TEST_F(StandardStreams, InputsThatAreNotPlainWritableFiles) {
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    RunResult r = korvan_script(dir, "cat big.bin >fifo & exec \"$0\" fifo F fifo.hex");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read("fifo.hex"), normal_hex);
+
+    // A read-only input, read by a user who may not write it.
+    if (getuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "needs root and setpriv to run as another user";
+    chmod(dir.path().c_str(), 0777);
+    chmod(dir.file("big.bin").c_str(), 0444);
+    r = korvan_script(dir, "exec setpriv --reuid=65534 --regid=65534 --clear-groups "
+                           "\"$0\" big.bin F ro.hex");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read("ro.hex"), normal_hex);
+}
+
+} // namespace
