@@ -4,6 +4,7 @@
 
 #include "console.h"
 #include "host.h"
+#include "progress.h"
 #include "settings.h"
 
 #include <cstddef>
@@ -97,6 +98,9 @@ inline void emit_char(uint16_t c) {
         }
     }
     const int count = signed16(byte == '\r' ? settings.record_end_delay : settings.char_delay);
-    if (count > 0) host_pause(count);
+    if (progress_shown)
+        progress_pause(count);
+    else if (count > 0)
+        host_pause(count);
     if (settings.to_aux) aux_put(byte);
 }

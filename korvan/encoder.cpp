@@ -5,6 +5,7 @@
 #include "hex_digits.h"
 #include "host.h"
 #include "input.h"
+#include "progress.h"
 #include "settings.h"
 
 #include <cstddef>
@@ -128,6 +129,7 @@ uint16_t write_record(int16_t count) {
 }
 
 void convert_stream() {
+    progress_begin();
     for (; settings.skip_count > 0; --settings.skip_count) {
         uint8_t byte;
         input_exhausted = read_input_byte(input_handle, &byte) <= 0;
@@ -145,6 +147,7 @@ void convert_stream() {
         last_count = write_record(signed16(settings.record_length));
         total = static_cast<int16_t>(total + last_count);
     }
+    progress_end();
     console_print("End of file\n");
     if (last_count > 0) write_record(0);
     console_print("Total byte count =%dd, data checksum =%xh\n", total, data_sum);

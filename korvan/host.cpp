@@ -7,6 +7,8 @@
 #include <ctime>
 #include <fcntl.h>
 #include <initializer_list>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +25,38 @@ int open_device(const char *path, int flags) {
     int fd = open(path, flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+// The status line: standard error's terminal opened once more, on its own
+// open file description, so that it can be written without waiting while
+// standard error itself is left as the shell handed it over.
+int status_fd = -1;
+size_t status_shown; // characters of the line on the terminal now
+
+void write_status(const char *bytes, size_t count) {
+    ssize_t put;
+    while ((put = write(status_fd, bytes, count)) < 0 && errno == EINTR) {
+    }
+}
+
+// Writes a carriage return, enough blanks to cover the line shown, and, when
+// erasing, a carriage return more.
+size_t blank_status(char *into, size_t from, bool erase) {
+    size_t n = 0;
+    for (size_t i = from; i < status_shown; ++i) into[n++] = ' ';
+    if (erase) into[n++] = '\r';
+    return n;
+}
+
+void erase_status_line() {
+    if (status_fd < 0 || status_shown == 0) return;
+    char line[512];
+    line[0] = '\r';
+    size_t n = 1 + blank_status(line + 1, 0, true);
+    fcntl(status_fd, F_SETFL, fcntl(status_fd, F_GETFL) & ~O_NONBLOCK);
+    write_status(line, n);
+    fcntl(status_fd, F_SETFL, fcntl(status_fd, F_GETFL) | O_NONBLOCK);
+    status_shown = 0;
 }
 
 long long monotonic_ns() {
@@ -45,6 +79,7 @@ bool host_start() {
         if (open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) return false;
     }
     signal(SIGPIPE, SIG_IGN);
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     return true;
 }
 
@@ -119,26 +154,69 @@ bool host_is_regular_file(int handle) {
     return fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void host_pause(int count) {
-    // The deadline is taken from the pause's own start. Most of a long pause
-    // is slept; the last stretch is spun on the clock, which keeps the
-    // overshoot to microseconds where a sleep alone may add a timer tick.
-    constexpr long long UNIT_NS = 100'000;
-    constexpr long long SPIN_NS = 200'000;
-    const long long start = monotonic_ns();
-    const long long end = start + count * UNIT_NS;
-    if (end - start > SPIN_NS) {
-        const long long wake = end - SPIN_NS;
-        timespec at{static_cast<time_t>(wake / 1'000'000'000LL),
-                    static_cast<long>(wake % 1'000'000'000LL)};
+long long host_clock_ns() { return monotonic_ns(); }
+
+void host_wait_until(long long deadline_ns) {
+    // Sleeps until shortly before the deadline, since waking takes some tens
+    // of microseconds, then watches the clock for the rest.
+    constexpr long long SPIN_NS = 50'000;
+    const long long wake = deadline_ns - SPIN_NS;
+    if (monotonic_ns() < wake) {
+        const timespec at{static_cast<time_t>(wake / 1'000'000'000LL),
+                          static_cast<long>(wake % 1'000'000'000LL)};
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
         }
     }
-    while (monotonic_ns() < end) {
+    while (monotonic_ns() < deadline_ns) {
     }
 }
 
+long long host_file_size(int handle) {
+    struct stat st;
+    return fstat(handle, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1;
+}
+
 bool host_stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+
+bool host_stdout_shares_stderr_terminal() {
+    struct stat out, err;
+    return isatty(STDOUT_FILENO) == 1 && isatty(STDERR_FILENO) == 1 &&
+           fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 &&
+           out.st_rdev == err.st_rdev;
+}
+
+bool host_status_line_open() {
+    if (isatty(STDERR_FILENO) != 1) return false;
+    constexpr int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    status_fd = open("/proc/self/fd/2", flags);
+    char name[256];
+    if (status_fd < 0 && ttyname_r(STDERR_FILENO, name, sizeof name) == 0)
+        status_fd = open(name, flags); // without /proc
+    status_shown = 0;
+    return status_fd >= 0;
+}
+
+void host_status_line_show(const char *text) {
+    if (status_fd < 0) return;
+    winsize size{};
+    size_t width = 200; // the line and the blanks that cover a longer one fit in 512
+    if (ioctl(status_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 && size.ws_col - 1u < width)
+        width = size.ws_col - 1u;
+    char line[512];
+    size_t n = 0;
+    line[n++] = '\r';
+    for (; *text != '\0' && n <= width; ++text) line[n++] = *text;
+    const size_t length = n - 1;
+    n += blank_status(line + n, length, false);
+    write_status(line, n);
+    status_shown = length;
+}
+
+void host_status_line_close() {
+    erase_status_line();
+    if (status_fd >= 0) close(status_fd);
+    status_fd = -1;
+}
 
 bool host_write_stdout(const char *bytes, size_t count) {
     return host_write(STDOUT_FILENO, reinterpret_cast<const uint8_t *>(bytes), count);
@@ -147,5 +225,6 @@ bool host_write_stdout(const char *bytes, size_t count) {
 void report_error(const char *what) { report_problem(what, strerror(errno)); }
 
 void report_problem(const char *what, const char *reason) {
+    erase_status_line();
     for (const char *part : {"korvan: ", what, ": ", reason, "\n"}) write_stderr(part);
 }

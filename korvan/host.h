@@ -11,8 +11,10 @@
 // Readies the process before anything is opened: each of descriptors 0, 1
 // and 2 that is closed is opened on /dev/null (0 for reading, 1 and 2 for
 // writing), so that no file opened later takes its place, and SIGPIPE is
-// ignored, so that a closed pipe on standard output is a failed write.
-// False when /dev/null cannot be opened.
+// ignored, so that a closed pipe on standard output is a failed write; and
+// timers end within a nanosecond of their deadline instead of the default
+// 50 microseconds late, for the pacing. False when /dev/null cannot be
+// opened.
 bool host_start();
 
 // The host device that a DOS device name (CON, AUX, COM1, LPT1, PRN, NUL, in
@@ -54,11 +56,33 @@ bool host_close(int handle);
 // Whether the descriptor is a regular file.
 bool host_is_regular_file(int handle);
 
-// Busy-waits for count units of 100 microseconds.
-void host_pause(int count);
+// The pacing clock: monotonic, in nanoseconds.
+constexpr long long PAUSE_UNIT_NS = 100'000; // one count of W or M
+long long host_clock_ns();
+
+// Waits until the clock reaches the deadline, and never returns before it.
+void host_wait_until(long long deadline_ns);
+
+// Waits count units of PAUSE_UNIT_NS from now.
+inline void host_pause(int count) { host_wait_until(host_clock_ns() + count * PAUSE_UNIT_NS); }
+
+// The size of a regular file in bytes; -1 for anything else.
+long long host_file_size(int handle);
 
 // Standard output. A failed write returns false, with errno saying why.
 bool host_stdout_is_terminal();
+// Whether standard output and standard error are the same terminal.
+bool host_stdout_shares_stderr_terminal();
+
+// A status line at the foot of the terminal that standard error is: drawn
+// over and over in place, and erased before any diagnostic is written.
+// Opening fails when standard error is not a terminal.
+bool host_status_line_open();
+// Draws text over the line, cut to the terminal's width. Never waits: what
+// the terminal cannot take at once is dropped, and the next drawing mends it.
+void host_status_line_show(const char *text);
+// Erases the line, waiting for the terminal, and closes it.
+void host_status_line_close();
 bool host_write_stdout(const char *bytes, size_t count);
 
 // Diagnostics on standard error, one line each: "korvan: what: reason".

@@ -4,11 +4,13 @@
 // checksum right, its data the selected bytes at consecutive addresses, one
 // end record when one is wanted, and one 0x1A at the very end. The stream is
 // made twice, with whole record lines and with single characters through
-// emit_char, and both must be the same.
+// emit_char, and both must be the same; and the progress line's plan, made
+// beforehand, counts exactly its characters.
 #include "channels.h"
 #include "console.h"
 #include "encoder.h"
 #include "input.h"
+#include "progress.h"
 #include "settings.h"
 
 #include <cstddef>
@@ -70,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint16_t load = settings.load_address;
     const size_t skip = settings.skip_count; // the conversion counts it down
     const std::string image(reinterpret_cast<const char *>(data) + 8, size - 8);
+    const StreamPlan plan = plan_stream(static_cast<long long>(image.size()));
 
     // Both files live in memory; the channels open them by name.
     const auto convert = [&](bool whole_records) {
@@ -107,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
 
     CHECK(!stream.empty() && stream.back() == '\x1A');
+    CHECK(plan.characters == static_cast<long long>(stream.size()));
     std::string seen;
     uint16_t address = load;
     int end_records = 0;

@@ -46,6 +46,12 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
             dup2(fd, 1);
             close(fd);
         }
+        if (!options.stderr_path.empty()) {
+            int fd = open(options.stderr_path.c_str(), O_WRONLY | O_NOCTTY);
+            if (fd < 0) _exit(125);
+            dup2(fd, 2);
+            close(fd);
+        }
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
         for (const auto &name : options.unset) unsetenv(name.c_str());
         for (const auto &entry : options.env) putenv(const_cast<char *>(entry.c_str()));

@@ -19,6 +19,7 @@ struct RunOptions {
     long stack_limit = -1;          // RLIMIT_STACK for the child in bytes, -1 to leave it
     bool stdout_to_file = false;    // standard output is a file (else a pipe)
     std::string stdout_path;        // standard output is this file or device
+    std::string stderr_path;        // standard error is this file or device
 };
 
 RunResult run_program(const std::string &program, const std::vector<std::string> &args,

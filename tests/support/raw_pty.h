@@ -16,6 +16,7 @@ class RawPty {
 
     const std::string &slave_name() const { return slave_name_; }
     int master() const { return master_; }
+    int slave() const { return slave_; }
 
     // One chunk of bytes and the time it was read.
     struct Chunk {

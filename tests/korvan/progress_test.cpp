@@ -1,0 +1,279 @@
+// The progress line of a paced send: its plan against what the program
+// really sends, and the line itself on a real pseudo-terminal as standard
+// error, beside the other channels.
+#include "host.h"
+#include "korvan_run.h"
+#include "progress.h"
+#include "raw_pty.h"
+#include "settings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <regex>
+#include <sys/ioctl.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The plan made before the first character counts exactly the characters
+// the output file receives, and their pauses (here W 3 and M 7).
+TEST(StreamPlan, MatchesTheStreamSent) {
+    struct Case {
+        size_t size;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {0, {}},
+        {32, {}},
+        {33, {}},
+        {100, {"B", "7"}},
+        {98, {"B", "7"}}, // ends on a record boundary
+        {3000, {"B", "1024"}},
+        {5, {"E"}},
+        {5, {"O"}},
+        {1, {"O"}}, // nothing selected
+        {10, {"S", "3", "E", "B", "2"}},
+        {2, {"S", "2"}}, // the skip takes it all
+        {2, {"S", "3"}}, // the skip runs past the end
+        {0, {"N"}},
+        {33, {"N"}},
+    };
+    for (const auto &c : cases) {
+        std::string where = std::to_string(c.size) + " bytes,";
+        for (const auto &w : c.words) where += " " + w;
+        SCOPED_TRACE(where);
+
+        ScratchDir dir;
+        dir.write("in.bin", std::string(c.size, '\x5A'));
+        std::vector<std::string> args{"in.bin"};
+        args.insert(args.end(), c.words.begin(), c.words.end());
+        args.insert(args.end(), {"F", "out.hex"});
+        ASSERT_EQ(korvan(dir, args).status, 0);
+        const std::string sent = dir.read("out.hex");
+        const auto crs = static_cast<long long>(std::count(sent.begin(), sent.end(), '\r'));
+        const auto all = static_cast<long long>(sent.size());
+
+        reset_settings();
+        for (size_t i = 0; i < c.words.size(); ++i) {
+            const std::string &w = c.words[i];
+            if (w == "B") settings.record_length = static_cast<uint16_t>(stoi(c.words[++i]));
+            if (w == "S") settings.skip_count = static_cast<uint16_t>(stoi(c.words[++i]));
+            if (w == "E" || w == "O") {
+                settings.one_parity_only = true;
+                settings.wanted_parity = w == "E" ? 0 : 1;
+            }
+            if (w == "N") settings.end_record = false;
+        }
+        settings.char_delay = 3;
+        settings.record_end_delay = 7;
+        const StreamPlan plan = plan_stream(static_cast<long long>(c.size));
+        EXPECT_EQ(plan.characters, all);
+        EXPECT_EQ(plan.pause_units, (all - crs) * 3 + crs * 7);
+    }
+    reset_settings();
+}
+
+// The host's status line, drawn on a pseudo-terminal put in place of this
+// process's standard error: cut to the terminal's width, a shorter line
+// covering a longer one, erased before a diagnostic and at the close.
+TEST(StatusLine, DrawsInPlaceAndGivesWayToDiagnostics) {
+    RawPty terminal;
+    winsize size{};
+    size.ws_col = 21;
+    ASSERT_EQ(ioctl(terminal.slave(), TIOCSWINSZ, &size), 0);
+    const int saved = dup(2);
+    dup2(terminal.slave(), 2);
+    const bool opened = host_status_line_open();
+    host_status_line_show("Sent 1 of 99999 characters");
+    host_status_line_show("Sent 22");
+    report_problem("x", "went wrong");
+    host_status_line_show("Sent 333");
+    host_status_line_close();
+    host_status_line_show("after the close");
+    dup2(saved, 2);
+    close(saved);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(joined(terminal.read_until('\0', 300ms)),
+              "\rSent 1 of 99999 char"             // 20 columns, the last one kept free
+              "\rSent 22             "             // blanks over the rest of the longer line
+              "\r       \rkorvan: x: went wrong\n" // erased before the diagnostic
+              "\rSent 333"
+              "\r        \r"); // erased at the close
+}
+
+TEST(StatusLine, NotOpenedWhenStandardErrorIsNoTerminal) {
+    const int saved = dup(2);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    const bool opened = host_status_line_open();
+    dup2(saved, 2);
+    close(saved);
+    close(null);
+    EXPECT_FALSE(opened);
+}
+
+// 40 bytes make 120 characters; at W 100 the 117 that are not CRs take
+// 1.17 s, long enough for the line to be kept.
+const std::string IMAGE(40, '\x33');
+
+struct Outcome {
+    RunResult run;
+    std::string aux, file, terminal; // terminal: what standard error's terminal received
+    std::chrono::steady_clock::duration took;
+};
+
+Outcome paced_run(ScratchDir &dir, std::vector<std::string> args, bool stderr_on_terminal,
+                  bool stdout_on_that_terminal = false) {
+    RawPty aux, terminal;
+    RunOptions options;
+    options.env = {"KORVAN_AUX=" + aux.slave_name()};
+    if (stderr_on_terminal) options.stderr_path = terminal.slave_name();
+    if (stdout_on_that_terminal) options.stdout_path = terminal.slave_name();
+    Outcome o;
+    // The terminal is read while the program runs, as a terminal would be.
+    std::thread reader([&] { o.terminal = joined(terminal.read_until('\0', 30s)); });
+    const auto started = std::chrono::steady_clock::now();
+    std::thread run([&] {
+        o.run = korvan(dir, args, options);
+        o.took = std::chrono::steady_clock::now() - started;
+    });
+    if (std::find(args.begin(), args.end(), "A") != args.end())
+        o.aux = joined(aux.read_until('\x1A', 60s));
+    run.join();
+    // Nothing the program writes holds a zero byte; it marks the end.
+    const char end = '\0';
+    EXPECT_EQ(write(terminal.slave(), &end, 1), 1);
+    reader.join();
+    o.terminal.pop_back();
+    o.file = dir.read("out.hex");
+    return o;
+}
+
+// The drawings of the line, each begun by a CR; the last piece must be the
+// blanks that erase it, followed by a CR.
+std::vector<std::string> drawings(const std::string &terminal) {
+    std::vector<std::string> pieces;
+    size_t at = 0;
+    while (at < terminal.size()) {
+        EXPECT_EQ(terminal[at], '\r');
+        size_t next = terminal.find('\r', at + 1);
+        if (next == std::string::npos) next = terminal.size();
+        pieces.push_back(terminal.substr(at + 1, next - at - 1));
+        at = next;
+    }
+    EXPECT_GE(pieces.size(), 3u);
+    if (pieces.size() < 3) return {};
+    EXPECT_EQ(pieces.back(), "") << "the line ends erased";
+    pieces.pop_back();
+    const std::string blanks = pieces.back();
+    pieces.pop_back();
+    EXPECT_EQ(blanks, std::string(blanks.size(), ' '));
+    EXPECT_GE(blanks.size(), pieces.back().size());
+    return pieces;
+}
+
+TEST(ProgressLine, IsDrawnAndErasedAndTheChannelsGetTheSameBytes) {
+    ScratchDir dir;
+    dir.write("in.bin", IMAGE);
+    const std::vector<std::string> args{"in.bin", "X", "A", "F", "out.hex", "W", "100"};
+    const Outcome plain = paced_run(dir, args, false);
+    const Outcome shown = paced_run(dir, args, true);
+
+    EXPECT_EQ(plain.run.err, "");
+    EXPECT_EQ(shown.run.err, "");
+    EXPECT_EQ(shown.run.out, plain.run.out);
+    EXPECT_EQ(shown.run.status, 0);
+    EXPECT_EQ(shown.file, plain.file);
+    EXPECT_EQ(shown.aux, plain.aux);
+    EXPECT_EQ(shown.aux, plain.file);
+    EXPECT_EQ(plain.file.size(), 120u);
+
+    const auto lines = drawings(shown.terminal);
+    const std::regex form(
+        R"(Sent (\d+) of 120 characters \((\d+)%\), 0:0\d elapsed, 0:0\d left *)");
+    long last = -1;
+    for (const auto &line : lines) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, form)) << line;
+        const long sent = stol(m[1]);
+        EXPECT_GE(sent, last);
+        EXPECT_EQ(stol(m[2]), sent * 100 / 120);
+        last = sent;
+    }
+    // Drawn while the pauses wait, at most ten times a second: about a dozen
+    // times over 1.2 s, not at each of the 117 pauses.
+    EXPECT_GE(lines.size(), 2u);
+    EXPECT_LE(static_cast<double>(lines.size()),
+              std::chrono::duration<double>(shown.took).count() * 10 + 1);
+    // Erased before "End of file": the last characters, the end record and
+    // 0x1A, go out without it.
+    EXPECT_LT(last, 120 - 14);
+}
+
+TEST(ProgressLine, GivesWayToADiagnosticInTheMiddleOfTheSend) {
+    ScratchDir dir;
+    dir.write("in.bin", IMAGE);
+    // Records of 8 bytes from FFE0: the fifth wraps round to 0000, some
+    // 116 characters (1.1 s) into the send.
+    const Outcome o =
+        paced_run(dir, {"in.bin", "L", "FFE0", "B", "8", "F", "out.hex", "W", "100"}, true);
+    const std::string warning = "korvan: warning: data past address FFFF wraps round to 0000\n";
+    const size_t at = o.terminal.find(warning);
+    ASSERT_NE(at, std::string::npos) << o.terminal;
+    // Before it: a drawing, then the blanks that erase it.
+    const std::string before = o.terminal.substr(0, at);
+    ASSERT_EQ(before.back(), '\r');
+    const size_t blanks_at = before.rfind('\r', before.size() - 2);
+    const size_t drawing_at = before.rfind('\r', blanks_at - 1);
+    ASSERT_NE(drawing_at, std::string::npos);
+    const std::string drawing = before.substr(drawing_at + 1, blanks_at - drawing_at - 1);
+    EXPECT_EQ(drawing.rfind("Sent ", 0), 0u) << drawing;
+    EXPECT_EQ(before.substr(blanks_at + 1, before.size() - blanks_at - 2),
+              std::string(drawing.size(), ' '));
+    // After it the line comes back, and is erased at the end.
+    EXPECT_NE(o.terminal.find("\rSent ", at), std::string::npos);
+    EXPECT_EQ(o.terminal.back(), '\r');
+}
+
+TEST(ProgressLine, InputOfUnknownSizeShowsCountAndTimeOnly) {
+    ScratchDir dir;
+    // NUL reads as empty: the end record and 0x1A, 13 characters at 100 ms.
+    const Outcome o = paced_run(dir, {"nul", "F", "out.hex", "W", "1000"}, true);
+    EXPECT_EQ(o.file, ":00000001FF\r\n\x1A");
+    const std::regex form(R"(Sent (\d+) characters, 0:0\d elapsed *)");
+    for (const auto &line : drawings(o.terminal)) EXPECT_TRUE(std::regex_match(line, form)) << line;
+}
+
+TEST(ProgressLine, NotDrawnWhereItWouldTearTheHexOrIsNotWanted) {
+    struct Case {
+        const char *why;
+        std::vector<std::string> args;
+        bool stdout_on_that_terminal;
+    };
+    const Case cases[] = {
+        {"the hex shown on the same terminal", {"in.bin", "X", "F", "out.hex", "W", "100"}, true},
+        {"a run of 0.12 s", {"in.bin", "F", "out.hex", "W", "10"}, false},
+        {"no pause: negative counts",
+         {"in.bin", "F", "out.hex", "W", "65535", "M", "40000"},
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        ScratchDir dir;
+        dir.write("in.bin", IMAGE);
+        const Outcome o = paced_run(dir, c.args, true, c.stdout_on_that_terminal);
+        EXPECT_EQ(o.terminal.find("Sent"), std::string::npos);
+        EXPECT_EQ(o.file.size(), 120u);
+        if (c.stdout_on_that_terminal)
+            EXPECT_NE(o.terminal.find(":00000001FF\r\r\n"), std::string::npos);
+        else
+            EXPECT_EQ(o.terminal, "");
+    }
+}
+
+} // namespace
