@@ -14,6 +14,8 @@
 #include "filter.h"
 #include "text_file.h"
 
+#include "piece_model.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -31,69 +33,6 @@ namespace {
     do {                                                                                           \
         if (!(condition)) abort();                                                                 \
     } while (0)
-
-// The model is not the code under test: its branches are left out of the
-// coverage that guides the fuzzer. It writes its bytes by index, so that no
-// call per byte slows it down on a long input.
-#define MODEL __attribute__((no_sanitize("coverage")))
-
-constexpr size_t STOP_DISTANCE = 4;
-
-// The pieces that a copy reads, back to back in bytes; piece i ends at ends[i].
-struct Pieces {
-    std::string bytes;
-    std::vector<size_t> ends;
-};
-
-// The pieces that a copy reads from input, in order; the read after the last
-// delivers none. A call consumes at most capacity - 1 bytes. CR counts and is
-// dropped, LF is kept and ends the piece, 0x1A ends it and is dropped, and so
-// does the end of the input. A call that stored nothing ends the copy, unless
-// it stopped only because its bytes were used up (by CRs).
-MODEL Pieces model_pieces(const std::string &input, int capacity) {
-    Pieces pieces{std::string(input.size(), '\0'), {}};
-    size_t stored = 0;
-    size_t at = 0;
-    for (;;) {
-        const size_t start = stored;
-        bool ended = false;
-        for (int room = capacity - 1; room > 0; --room) {
-            if (at == input.size()) {
-                ended = true;
-                break;
-            }
-            char c = input[at++];
-            if (c == '\r') continue;
-            if (c == '\x1a') {
-                ended = true;
-                break;
-            }
-            pieces.bytes[stored++] = c;
-            if (c == '\n') break;
-        }
-        if (stored == start && ended) break;
-        pieces.ends.push_back(stored);
-    }
-    pieces.bytes.resize(stored);
-    return pieces;
-}
-
-// A tab becomes spaces up to the next multiple of STOP_DISTANCE, counted from
-// the start of the piece, at least one; every other byte takes one column.
-MODEL std::string model_expand(const char *piece, size_t length) {
-    std::string expanded(STOP_DISTANCE * length, '\0');
-    size_t column = 0;
-    for (size_t i = 0; i < length; ++i) {
-        if (piece[i] != '\t') {
-            expanded[column++] = piece[i];
-            continue;
-        }
-        do expanded[column++] = ' ';
-        while (column % STOP_DISTANCE != 0);
-    }
-    expanded.resize(column);
-    return expanded;
-}
 
 // The bytes of a file with each CR LF made LF; a CR not followed by LF stays,
 // and an LF without a CR before it fails the check.

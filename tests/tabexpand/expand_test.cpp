@@ -2,6 +2,7 @@
 #include "expand.h"
 #include "text_file.h"
 
+#include "piece_model.h"
 #include "scratch.h"
 
 #include <gtest/gtest.h>
@@ -14,51 +15,26 @@
 
 namespace {
 
-// The reference: pieces cut one byte at a time, each expanded on its own.
-// A piece consumes at most PIECE_LENGTH bytes; CR counts and is dropped, LF is
-// kept and ends the piece, 0x1A ends it and is dropped, and so does the end of
-// the input. A piece that stored nothing ends the copy, unless it stopped only
-// because its bytes were used up (by CRs). Every piece and the end take a mark.
+// The reference: the model's pieces, each expanded on its own, with LF made
+// CR LF. Every piece and the end take a mark.
 struct Copied {
     std::string output;
     long marks = 0;
 };
 
 Copied reference_copy(const std::string &input) {
+    const Pieces pieces = model_pieces(input, PIECE_LENGTH + 1);
     Copied copied;
-    size_t at = 0;
-    for (;;) {
-        std::string piece;
-        bool ended = false;
-        for (int room = PIECE_LENGTH; room > 0; --room) {
-            if (at == input.size()) {
-                ended = true;
-                break;
-            }
-            char c = input[at++];
-            if (c == '\r') continue;
-            if (c == '\x1a') {
-                ended = true;
-                break;
-            }
-            piece += c;
-            if (c == '\n') break;
+    size_t start = 0;
+    for (size_t end : pieces.ends) {
+        for (char c : model_expand(pieces.bytes.data() + start, end - start)) {
+            if (c == '\n') copied.output += '\r';
+            copied.output += c;
         }
-        ++copied.marks;
-        if (piece.empty() && ended) return copied;
-        std::string expanded;
-        for (char c : piece) {
-            if (c == '\t') {
-                do expanded += ' ';
-                while (expanded.size() % TAB_WIDTH != 0);
-            } else if (c == '\n') {
-                expanded += "\r\n";
-            } else {
-                expanded += c;
-            }
-        }
-        copied.output += expanded;
+        start = end;
     }
+    copied.marks = static_cast<long>(pieces.ends.size()) + 1;
+    return copied;
 }
 
 long marks_shown = 0;
