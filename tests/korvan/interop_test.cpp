@@ -34,16 +34,6 @@ const Case CASES[] = {
     {40000, {"B", "64", "L", "2000"}, 0x2000, 0, -1, 64},
 };
 
-std::string image_input(size_t size) {
-    std::string s;
-    uint32_t x = 12345;
-    for (size_t i = 0; i < size; ++i) {
-        x = x * 1103515245 + 12345;
-        s += static_cast<char>(x >> 16);
-    }
-    return s;
-}
-
 // Where each selected byte lands: consecutive addresses within a record, the
 // record addresses wrapping at 64 KiB.
 Image expected_image(const std::string &input, const Case &c) {
@@ -75,7 +65,7 @@ std::string to_binary(const Image &image, uint32_t base) {
 class Interop : public ::testing::Test {
   protected:
     std::string write_hex(const Case &c, std::string &input) {
-        input = image_input(c.size);
+        input = random_image(c.size);
         dir.write("in.bin", input);
         std::vector<std::string> args{"in.bin", "F", "out.hex"};
         args.insert(args.end(), c.options.begin(), c.options.end());
@@ -135,7 +125,7 @@ TEST_F(Interop, ObjcopyReadsEverySelectedByte) {
 
 TEST_F(Interop, SrecInfoSeesTheStartAddress) {
     if (!have_program("/usr/bin/srec_info")) GTEST_SKIP() << "srecord is not installed";
-    dir.write("in.bin", image_input(100));
+    dir.write("in.bin", random_image(100));
     ASSERT_EQ(korvan(dir, {"in.bin", "R", "1234", "F", "out.hex"}).status, 0);
     RunResult r = run_program("/usr/bin/srec_info", {dir.file("out.hex"), "-intel"});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -4,6 +4,8 @@
 #include "process.h"
 #include "scratch.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,17 @@ inline RunResult korvan_script(const ScratchDir &dir, const std::string &script,
                                RunOptions options = {}) {
     options.cwd = dir.path();
     return run_program("/bin/bash", {"-c", script, KORVAN_BIN}, options);
+}
+
+// size bytes of a fixed pseudo-random image, the same in every run.
+inline std::string random_image(size_t size) {
+    std::string s;
+    uint32_t x = 12345;
+    for (size_t i = 0; i < size; ++i) {
+        x = x * 1103515245 + 12345;
+        s += static_cast<char>(x >> 16);
+    }
+    return s;
 }
 
 // Console text as a redirected run writes it: every line feed that does not

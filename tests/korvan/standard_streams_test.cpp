@@ -10,17 +10,6 @@
 
 namespace {
 
-// Over 64 KiB, so that the stream fills a pipe many times over.
-std::string image(size_t size) {
-    std::string s;
-    uint32_t x = 7;
-    for (size_t i = 0; i < size; ++i) {
-        x = x * 1103515245 + 12345;
-        s += static_cast<char>(x >> 16);
-    }
-    return s;
-}
-
 class StandardStreams : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -34,7 +23,8 @@ class StandardStreams : public ::testing::Test {
         ASSERT_EQ(dir.read("aux.cap"), normal_hex);
     }
 
-    const std::string input = image(200'000);
+    // Over 64 KiB, so that the stream fills a pipe many times over.
+    const std::string input = random_image(200'000);
     ScratchDir dir;
     RunOptions options;
     RunResult normal;

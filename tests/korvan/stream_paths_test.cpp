@@ -22,18 +22,6 @@
 
 namespace {
 
-std::string image(size_t size) {
-    std::string s;
-    uint32_t x = 2463534242u;
-    for (size_t i = 0; i < size; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        s += static_cast<char>(x);
-    }
-    return s;
-}
-
 std::string read_fd(int fd) {
     std::string all;
     char buf[65536];
@@ -127,7 +115,7 @@ const Case CASES[] = {
 TEST(StreamPaths, WholeRecordLinesAndSingleCharactersGiveTheSameBytes) {
     ScratchDir dir;
     for (const auto &c : CASES) {
-        dir.write("in.bin", image(c.size));
+        dir.write("in.bin", random_image(c.size));
         for (bool to_file : {true, false}) {
             std::vector<std::string> words = c.words;
             if (to_file)
@@ -149,7 +137,7 @@ TEST(StreamPaths, ThePaceOnlyChangesTheTiming) {
     // The built program: 1000 bytes at W 1 (100 us before each of some 2700
     // characters) against the same run without a pause.
     ScratchDir dir;
-    dir.write("in.bin", image(1000));
+    dir.write("in.bin", random_image(1000));
     RunResult fast = korvan(dir, {"in.bin", "X", "F", "fast.hex", "L", "FFF0", "B", "48"});
     RunResult paced =
         korvan(dir, {"in.bin", "X", "F", "paced.hex", "L", "FFF0", "B", "48", "W", "1"});
@@ -169,7 +157,7 @@ TEST(StreamPaths, ThePaceOnlyChangesTheTiming) {
 TEST(HexDigits, VectorAndTableAgreeForEveryValueAndLength) {
     std::string all(256, '\0');
     for (int v = 0; v < 256; ++v) all[static_cast<size_t>(v)] = static_cast<char>(v);
-    const std::string bytes = all + image(300);
+    const std::string bytes = all + random_image(300);
     const auto *in = reinterpret_cast<const uint8_t *>(bytes.data());
     for (size_t start : {size_t{0}, size_t{1}, size_t{7}}) {
         for (size_t n = 0; n + start <= bytes.size(); n += n < 70 ? 1 : 37) {
