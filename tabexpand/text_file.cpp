@@ -1,12 +1,10 @@
 #include "text_file.h"
 
-#include "byte_scan.h"
 #include "console.h"
 #include "write_all.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
@@ -18,7 +16,7 @@ enum class StreamKind { disk, console, printer };
 struct TextFile {
     StreamKind kind;
     bool in_use;
-    int handle;        // the system's descriptor; -1 for a printer not yet reached
+    int handle;        // the system's descriptor; -1 for the printer, which is never opened
     bool holds_output; // buffer holds output not yet passed on, else bytes read ahead
     int position;      // next byte to read from buffer
     int count;         // valid bytes in buffer
@@ -27,10 +25,6 @@ struct TextFile {
 };
 
 namespace {
-
-constexpr unsigned char LF = 0x0A;
-constexpr unsigned char CR = 0x0D;
-constexpr unsigned char END_OF_TEXT = 0x1A;
 
 TextFile file_table[MAX_OPEN_FILES];
 
@@ -102,26 +96,6 @@ int refill(TextFile *stream) {
     return stream->count;
 }
 
-// The printer is reached on its first write and stays open for the run; it
-// takes the text a character at a time.
-bool put_printer(TextFile *printer, const char *text, int length) {
-    if (printer->handle < 0) {
-        const char *device = std::getenv("TABEXPAND_PRN");
-        if (device == nullptr || *device == '\0') device = DEFAULT_PRINTER_DEVICE;
-        printer->handle = open(device, O_WRONLY | O_APPEND | O_CLOEXEC);
-        if (printer->handle < 0) return record_failure(printer);
-    }
-    static const char line_end[] = {static_cast<char>(CR), static_cast<char>(LF)};
-    for (int i = 0; i < length; ++i) {
-        bool put = static_cast<unsigned char>(text[i]) == LF
-                       ? write_all(printer->handle, line_end, 1) &&
-                             write_all(printer->handle, line_end + 1, 1)
-                       : write_all(printer->handle, text + i, 1);
-        if (!put) return record_failure(printer);
-    }
-    return true;
-}
-
 } // namespace
 
 TextFile *open_text_file(const char *name, const char *mode) {
@@ -163,67 +137,6 @@ TextFile *open_text_file(const char *name, const char *mode) {
     return entry;
 }
 
-char *read_line(char *buffer, int capacity, TextFile *stream, int *length) {
-    int stored = 0;
-    bool ended = false;
-    int room = capacity - 1; // bytes this call may still consume
-    while (room > 0) {
-        if (stream->position == stream->count && refill(stream) <= 0) {
-            ended = true; // the end is not remembered: the next call asks again
-            break;
-        }
-        // Bytes that are simply stored go across as a run; the first byte that
-        // needs a decision stops it.
-        const char *next = stream->buffer + stream->position;
-        int available = std::min(stream->count - stream->position, room);
-        int plain = copy_until<LF, CR, END_OF_TEXT>(next, available, buffer + stored);
-        stored += plain;
-        stream->position += plain;
-        room -= plain;
-        if (plain == available) continue;
-
-        unsigned char c = static_cast<unsigned char>(next[plain]);
-        ++stream->position;
-        --room;
-        if (c == CR) continue; // dropped, though it counts towards the capacity
-        if (c == END_OF_TEXT) {
-            ended = true; // used up, not stored
-            break;
-        }
-        buffer[stored++] = static_cast<char>(LF);
-        break;
-    }
-    buffer[stored] = '\0';
-    *length = stored;
-    // Nothing stored without an end means the capacity went on CRs alone.
-    bool only_crs = stored == 0 && !ended && capacity > 1;
-    return stored > 0 || only_crs ? buffer : nullptr;
-}
-
-int write_text(const char *text, int length, TextFile *stream) {
-    switch (stream->kind) {
-    case StreamKind::console: console_write_bytes(text, length); return 0;
-    case StreamKind::printer: return put_printer(stream, text, length) ? 0 : -1;
-    case StreamKind::disk:
-        if (!stream->holds_output) {
-            errno = EBADF; // opened for reading
-            return -1;
-        }
-        while (length > 0) {
-            if (TRANSFER_SIZE - stream->count < 2 && !pass_on_all(stream)) return -1;
-            int placed = 0;
-            int used = copy_with_crlf(text, length, stream->buffer + stream->count,
-                                      TRANSFER_SIZE - stream->count, &placed);
-            stream->count += placed;
-            text += used;
-            length -= used;
-            if (length > 0 && !pass_on_all(stream)) return -1;
-        }
-        return stream->error == 0 ? 0 : -1;
-    }
-    return -1;
-}
-
 int input_window(TextFile *stream, const char **bytes) {
     if (stream->position == stream->count && refill(stream) < 0) return -1;
     *bytes = stream->buffer + stream->position;
@@ -260,8 +173,6 @@ int close_text_file(TextFile *stream) {
     }
     return closed == 0 ? 0 : -1;
 }
-
-int text_file_error(TextFile *stream) { return stream->error; }
 
 bool is_same_file(const char *name, TextFile *stream) {
     if (stream->kind == StreamKind::printer) return false;

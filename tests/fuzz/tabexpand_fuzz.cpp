@@ -1,10 +1,8 @@
-// read_line and the filter's one-pass copy on arbitrary bytes, against a plain
-// byte-by-byte model of the piece rules. The bytes are written to an input
-// file, which is opened with "r" and read piece by piece with read_line; every
-// piece is checked against the model's. Then the filter opens the input and an
-// output file as a run does and copies one to the other; after the close the
-// output, its CR LF line ends made LF, must equal the model's expansion of the
-// pieces, and the marks must number one per piece and one more.
+// The filter's one-pass copy on arbitrary bytes, against a plain byte-by-byte
+// model of the piece rules. The bytes are written to an input file; the filter
+// opens it and an output file as a run does and copies one to the other. After
+// the close the output, its CR LF line ends made LF, must equal the model's
+// expansion of its pieces, and the marks must number one per piece and one more.
 //
 // When the first byte is 7 modulo 8, the bytes follow a filler of plain lines,
 // so long that the first transfer buffer ends with the first data[0] + 1 of
@@ -20,8 +18,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -34,8 +30,7 @@ namespace {
         if (!(condition)) abort();                                                                 \
     } while (0)
 
-// The bytes of a file with each CR LF made LF; a CR not followed by LF stays,
-// and an LF without a CR before it fails the check.
+// The model's pieces hold at most PIECE_LENGTH bytes, as a read of this capacity.
 constexpr int CAPACITY = PIECE_LENGTH + 1;
 
 long marks_shown = 0;
@@ -44,6 +39,8 @@ void count_marks(long count) {
     marks_shown += count;
 }
 
+// The bytes of a file with each CR LF made LF; a CR not followed by LF stays,
+// and an LF without a CR before it fails the check.
 MODEL std::string with_unix_line_ends(const std::string &file) {
     std::string text(file.size(), '\0');
     size_t length = 0;
@@ -97,27 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     CHECK(ftruncate(input_fd, 0) == 0);
     CHECK(pwrite(input_fd, input.data(), input.size(), 0) == static_cast<ssize_t>(input.size()));
     const Pieces pieces = model_pieces(input, CAPACITY);
-
-    TextFile *in = open_text_file(input_name, "r");
-    CHECK(in != nullptr);
-    // A buffer of the capacity's size, on the heap so that any byte beyond it is caught.
-    auto line = std::make_unique<char[]>(CAPACITY);
-    for (size_t call = 0;; ++call) {
-        int length = -1;
-        const char *piece = read_line(line.get(), CAPACITY, in, &length);
-        CHECK(length >= 0 && length < CAPACITY && line[length] == '\0');
-        // The read that finds no more input delivers none.
-        if (call == pieces.ends.size()) {
-            CHECK(piece == nullptr && length == 0);
-            break;
-        }
-        const size_t start = call == 0 ? 0 : pieces.ends[call - 1];
-        const size_t wanted_length = pieces.ends[call] - start;
-        CHECK(piece == line.get() && static_cast<size_t>(length) == wanted_length);
-        CHECK(std::memcmp(line.get(), pieces.bytes.data() + start, wanted_length) == 0);
-    }
-    CHECK(text_file_error(in) == 0);
-    CHECK(close_text_file(in) == 0);
 
     std::string wanted;
     for (size_t call = 0; call < pieces.ends.size(); ++call) {

@@ -75,6 +75,16 @@ const CopyCase copy_cases[] = {
     {"EndOfTextInsideALineSplitsIt", "a\tb\x1a\tc\n", "a   b    c\r\n", 3},
     {"ZeroBytesAreCopied", std::string("p\0q\nr\n", 6), std::string("p\0q\r\nr\r\n", 8), 3},
     {"RunOfCarriageReturnsDoesNotEndTheCopy", std::string(300, '\r') + "z\tz\n", "z   z\r\n", 3},
+    {"CarriageReturnsFillingAPieceAtTheEnd", "a\n" + std::string(254, '\r'), "a\r\n", 3},
+    {"CarriageReturnsAtTheEndTakeNoPiece", "ab\n\r\r\r", "ab\r\n", 2},
+    {"LongLineIsCutAfter254Bytes", std::string(300, 'x') + "\r\n", std::string(300, 'x') + "\r\n",
+     3},
+    {"CarriageReturnCountsTowardsThePiece", std::string(253, 'x') + "\r\tc\n",
+     std::string(253, 'x') + "    c\r\n", 3},
+    {"EndOfTextFirstCopiesNothing",
+     "\x1a"
+     "ab\n",
+     "", 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Copy, ::testing::ValuesIn(copy_cases),
