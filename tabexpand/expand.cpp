@@ -21,8 +21,8 @@ constexpr int SCAN_WIDTH = 64;
 // blocks of copied bytes stored past the last one.
 constexpr int PIECE_OUTPUT = TAB_WIDTH * PIECE_LENGTH + SCAN_WIDTH;
 
-// The bytes stored for a tab (of which 1 to TAB_WIDTH count) and for an LF.
-const char TAB_OR_LINE_END[2][TAB_WIDTH] = {{' ', ' ', ' ', ' '}, {'\r', '\n'}};
+// The bytes stored for a tab, of which 1 to TAB_WIDTH count.
+const char SPACES[TAB_WIDTH] = {' ', ' ', ' ', ' '};
 
 // Bit i set when from[i] may be a tab, LF, CR or 0x1A, for i below
 // SCAN_WIDTH: every byte up to 0x1A is marked, and the caller looks at each.
@@ -55,6 +55,15 @@ inline void copy_short(const char *from, long count, char *to) {
 #endif
 }
 
+// expand_window scans a block of SCAN_WIDTH bytes from any byte before the end
+// of its input, and a copy_short begun in that block reads SCAN_WIDTH bytes
+// more: the input window must stay readable that far past its end.
+constexpr int OVER_READ = 2 * SCAN_WIDTH - 1;
+static_assert(OVER_READ <= READ_SLACK,
+              "the input window's slack covers the blocks read past its end");
+static_assert(PIECE_OUTPUT <= TRANSFER_SIZE - RECORD_SIZE,
+              "output_window can give a piece its room");
+
 // Where a copy stands between two transfers of input.
 struct CopyState {
     int room = PIECE_LENGTH; // input bytes the current piece may still consume
@@ -66,8 +75,8 @@ struct CopyState {
 // Expands the input bytes [next, end) into out, piece after piece, until they
 // are used up, the copy finishes, or a block of input begins with less than
 // PIECE_OUTPUT bytes of room before out_limit. Returns where the input stopped
-// and advances out. Up to 2 * SCAN_WIDTH - 1 bytes past end are read, and up
-// to SCAN_WIDTH bytes past what is placed may be written.
+// and advances out. Up to OVER_READ bytes past end are read, and up to
+// SCAN_WIDTH bytes past what is placed may be written.
 const char *expand_window(const char *next, const char *const end, char *&out,
                           const char *const out_limit, CopyState &state) {
     // The current piece's column 0 in the output, and where its room ends in
@@ -105,20 +114,15 @@ const char *expand_window(const char *next, const char *const end, char *&out,
                 start_piece(); // a piece that used up its room, on CRs or a long line
             if (next == end) return stop();
             char c = *next++;
-            if (c == '\t' || c == '\n') {
-                // A tab takes spaces up to the next stop; an LF becomes CR LF
-                // and starts the next piece. Both are worked out in one go,
-                // mask picking the LF's values.
-                long ends = c == '\n';
-                long mask = -ends;
+            if (c == '\t') {
+                // Spaces up to the next stop: all TAB_WIDTH stored, 1 to TAB_WIDTH counted.
                 auto column = static_cast<unsigned>(out - origin);
-                long width = TAB_WIDTH - column % TAB_WIDTH;
-                width += (2 - width) & mask;
-                std::memcpy(out, TAB_OR_LINE_END[ends], TAB_WIDTH);
-                out += width;
-                origin += (out - origin) & mask;
-                limit += (next + PIECE_LENGTH - limit) & mask;
-                state.marks += ends;
+                std::memcpy(out, SPACES, TAB_WIDTH);
+                out += TAB_WIDTH - column % TAB_WIDTH;
+            } else if (c == '\n') {
+                *out++ = '\r';
+                *out++ = '\n';
+                start_piece();
             } else if (c == '\r') {
                 // dropped: takes no column
             } else if (c == END_OF_TEXT) {
