@@ -13,7 +13,13 @@ void prepare_standard_streams() {
         if (fcntl(stream, F_GETFD) >= 0 || errno != EBADF) continue;
         // The lowest free descriptor is taken, which is this one: the lower ones are open.
         int handle = open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-        if (handle >= 0 && handle != stream) {
+        if (handle < 0) {
+            // The stream stays closed, and the first file opened would take its
+            // place: give up before anything is opened.
+            report_error("/dev/null"); // lost when standard error is the closed one
+            end_program(1);
+        }
+        if (handle != stream) {
             dup2(handle, stream);
             close(handle);
         }

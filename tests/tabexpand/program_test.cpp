@@ -207,20 +207,6 @@ TEST(Program, OutputThatIsTheInputIsRefused) {
     }
 }
 
-TEST(Program, FullDiskStopsTheCopyWithStatusOne) {
-    // A short file fails when its remainder is passed on at the close, a long
-    // one when its first full buffer is.
-    for (const std::string &input : {std::string("a\tb\n"), std::string(200000, 'x') + "\n"}) {
-        ScratchDir dir;
-        dir.write("notes.txt", input);
-        ASSERT_EQ(symlink("/dev/full", dir.file("notes.tab").c_str()), 0);
-        RunResult run = run_tabexpand(dir, {"notes.txt"});
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "tabexpand: notes.tab: No space left on device\n");
-        EXPECT_EQ(run.out.find("Cannot"), std::string::npos);
-    }
-}
-
 TEST(Program, ReadErrorStopsTheCopyWithStatusOne) {
     ScratchDir dir;
     // The link resolves to the memory of the process that opens it; its first page cannot be read.
@@ -300,24 +286,106 @@ RunResult run_in_shell(const ScratchDir &dir, const std::string &script,
 }
 
 // A closed standard stream is never taken by the input or the output, so
-// neither gets a mark or a diagnostic, even the input that is refused as output.
+// neither gets a mark or a diagnostic, even the input that is refused as output;
+// the streams left open get what they always get.
 TEST(Program, ClosedStandardStreamsCostNoByteOfAFile) {
     const BigText text = big_text(4000);
     ASSERT_GT(text.input.size(), 64U * 1024);
-    for (const char *closing : {"<&-", ">&-", "2>&-", "<&- >&- 2>&-"}) {
-        SCOPED_TRACE(closing);
+    struct Case {
+        const char *closing;
+        bool out_open;
+        bool err_open;
+    } cases[] = {
+        {"<&-", true, true},
+        {">&-", false, true},
+        {"2>&-", true, false},
+        {"<&- >&- 2>&-", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.closing);
         ScratchDir dir;
         dir.write("notes.txt", text.input);
         dir.write("self.tab", text.input);
-        RunResult copy =
-            run_in_shell(dir, std::string("exec \"$0\" \"$@\" ") + closing, {"notes.txt"});
+        const std::string script = std::string("exec \"$0\" \"$@\" ") + c.closing;
+        RunResult copy = run_in_shell(dir, script, {"notes.txt"});
         EXPECT_EQ(copy.status, 0);
+        EXPECT_TRUE(copy.out == (c.out_open ? marks(text.lines + 1) : "")) << "the marks";
+        EXPECT_EQ(copy.err, "");
         EXPECT_EQ(dir.read("notes.txt"), text.input);
         EXPECT_EQ(dir.read("notes.tab"), text.output);
-        RunResult refused =
-            run_in_shell(dir, std::string("exec \"$0\" \"$@\" ") + closing, {"self.tab"});
+        RunResult refused = run_in_shell(dir, script, {"self.tab"});
         EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.out, c.out_open ? cannot_open("self.tab") : "");
+        EXPECT_EQ(refused.err, c.err_open ? "tabexpand: self.tab: is the input file\n" : "");
         EXPECT_EQ(dir.read("self.tab"), text.input);
+    }
+}
+
+// A closed standard stream that /dev/null cannot replace would be taken by the
+// first file opened: the program gives up before it opens any, and says why
+// when standard error is open.
+TEST(Program, ClosedStreamWithoutDevNullEndsWithStatusOne) {
+    const std::string preload = "LD_PRELOAD=\"$1\" ASAN_OPTIONS=verify_asan_link_order=0 ";
+    const std::string refused = "tabexpand: /dev/null: Permission denied\n";
+    struct Case {
+        const char *closing;
+        std::string err;
+    } cases[] = {{"<&-", refused}, {">&-", refused}, {"2>&-", ""}, {"<&- 2>&-", ""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.closing);
+        ScratchDir dir;
+        dir.write("notes.txt", "a\tb\n");
+        RunResult run = run_in_shell(dir, preload + "exec \"$0\" notes.txt " + c.closing,
+                                     {NO_DEV_NULL_LIBRARY});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_FALSE(dir.exists("notes.tab"));
+    }
+    // With every stream open, /dev/null is not needed.
+    ScratchDir dir;
+    dir.write("notes.txt", "a\tb\n");
+    RunResult run = run_in_shell(dir, preload + "exec \"$0\" notes.txt", {NO_DEV_NULL_LIBRARY});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, marks(2));
+    EXPECT_EQ(dir.read("notes.tab"), "a   b\r\n");
+}
+
+// A write that the system refuses stops the copy with status 1, and standard
+// error names the output and the reason. A short file fails when its rest is
+// passed on at the close, a long one while it is copied.
+TEST(Program, RefusedWriteIsReportedWithItsReason) {
+    const BigText long_text = big_text(100000);
+    ASSERT_GT(long_text.output.size(), 4U * 512 * 1024) << "several transfers";
+    struct Case {
+        const char *name;
+        std::string input;
+        bool full_disk; // the output a link to /dev/full, else a file under a size limit
+        const char *script;
+        const char *reason;
+    } cases[] = {
+        {"FullDiskAtTheClose", "a\tb\n", true, "exec \"$0\" \"$@\"", "No space left on device"},
+        {"FullDiskDuringTheCopy", long_text.input, true, "exec \"$0\" \"$@\"",
+         "No space left on device"},
+        {"FileSizeLimit", long_text.input, false, "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\"",
+         "File too large"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        dir.write("notes.txt", c.input);
+        if (c.full_disk) {
+            ASSERT_EQ(symlink("/dev/full", dir.file("notes.tab").c_str()), 0);
+        }
+        RunResult run = run_in_shell(dir, c.script, {"notes.txt"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, std::string("tabexpand: notes.tab: ") + c.reason + "\n");
+        EXPECT_EQ(run.out.find("Cannot"), std::string::npos);
+        if (c.full_disk) continue;
+        // The file keeps what reached it, the 1024 bytes the limit lets through.
+        const std::string kept = dir.read("notes.tab");
+        EXPECT_LE(kept.size(), 1024U);
+        EXPECT_TRUE(long_text.output.compare(0, kept.size(), kept) == 0);
     }
 }
 
