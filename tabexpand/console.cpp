@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -97,18 +98,32 @@ void console_write_marks(long count) {
 
 void console_show_pending() { show_on_terminal(); }
 
+size_t text_prefix(const char *text, size_t length, size_t limit) {
+    if (length <= limit) return length;
+    while (limit > 0 && (static_cast<unsigned char>(text[limit]) & 0xC0) == 0x80) --limit;
+    return limit;
+}
+
 void report_error(const char *what) { report_problem(what, std::strerror(errno)); }
 
 void report_problem(const char *what, const char *reason) {
-    static char line[8192];
-    size_t length = 0;
-    for (const char *part : {"tabexpand: ", what, ": ", reason}) {
-        size_t size = std::min(std::strlen(part), sizeof line - 1 - length);
-        std::copy_n(part, size, line + length);
-        length += size;
-    }
-    line[length++] = '\n';
-    write_all(STDERR_FILENO, line, length); // nowhere left to report a failure
+    static char line[DIAGNOSTIC_LENGTH];
+    constexpr std::string_view PROGRAM = "tabexpand: ";
+    constexpr std::string_view SEPARATOR = ": ";
+    constexpr std::string_view CUT = "...";
+    size_t reason_length = text_prefix(reason, std::strlen(reason), DIAGNOSTIC_LENGTH / 2);
+    size_t room = DIAGNOSTIC_LENGTH - PROGRAM.size() - SEPARATOR.size() - reason_length - 1;
+    size_t what_length = std::strlen(what);
+    bool cut = what_length > room;
+    if (cut) what_length = text_prefix(what, what_length, room - CUT.size());
+    char *end = std::copy(PROGRAM.begin(), PROGRAM.end(), line);
+    end = std::copy_n(what, what_length, end);
+    if (cut) end = std::copy(CUT.begin(), CUT.end(), end);
+    end = std::copy(SEPARATOR.begin(), SEPARATOR.end(), end);
+    end = std::copy_n(reason, reason_length, end);
+    *end++ = '\n';
+    // Nowhere is left to report a failure of this write.
+    write_all(STDERR_FILENO, line, static_cast<size_t>(end - line));
 }
 
 void end_program(int status) {

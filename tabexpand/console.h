@@ -29,11 +29,21 @@ void console_show_pending();
 // The first write to standard output that fails is reported on standard error;
 // the console then shows nothing more, and the program ends with status 1.
 
+// The length of text[0, length) cut to at most limit bytes, not inside a
+// UTF-8 sequence: a diagnostic's cut keeps its characters whole.
+size_t text_prefix(const char *text, size_t length, size_t limit);
+
+// The longest diagnostic line, its line feed included.
+constexpr size_t DIAGNOSTIC_LENGTH = 8192;
+
 // Writes "tabexpand: what: reason\n" to standard error, the reason being the
 // system's text for errno.
 void report_error(const char *what);
 
-// Writes "tabexpand: what: reason\n" to standard error.
+// Writes "tabexpand: what: reason\n" to standard error in one write, so that
+// lines of two programs on one terminal do not mix. A line longer than
+// DIAGNOSTIC_LENGTH has its what cut, "..." marking the cut, so that it still
+// ends with the reason (itself cut to half the line).
 void report_problem(const char *what, const char *reason);
 
 // Writes out pending console output and ends the process with the low 8 bits

@@ -167,6 +167,30 @@ TEST(Program, InputThatCannotBeOpenedIsNamedAsTyped) {
               "missing.tab missing\nfolder.tab missing\n..tab missing\nCON.tab missing\n");
 }
 
+// A diagnostic line holds at most 8192 bytes: a longer name is cut, "..."
+// marking the cut, before a character that would not fit whole, and the
+// reason still ends the line. The console names the file in full.
+TEST(Program, DiagnosticOfAVeryLongNameIsCutAndWellFormed) {
+    std::string wide;
+    for (int i = 0; i < 5000; ++i) wide += "\xc3\xa9"; // two bytes of one character
+    for (const std::string &name : {std::string(10000, 'L'), "L" + wide}) {
+        ScratchDir dir;
+        RunResult run = run_tabexpand(dir, {name});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, cannot_open(name));
+        const std::string prefix = "tabexpand: ";
+        const std::string suffix = "...: File name too long\n";
+        ASSERT_LE(run.err.size(), 8192U);
+        ASSERT_GE(run.err.size(), 8190U) << "cut no shorter than a character needs";
+        ASSERT_EQ(run.err.substr(0, prefix.size()), prefix);
+        ASSERT_EQ(run.err.substr(run.err.size() - suffix.size()), suffix);
+        const std::string shown =
+            run.err.substr(prefix.size(), run.err.size() - prefix.size() - suffix.size());
+        EXPECT_EQ(shown, name.substr(0, shown.size()));
+        EXPECT_EQ(shown.size() % 2, 1U) << "the L and whole characters";
+    }
+}
+
 TEST(Program, OutputThatCannotBeOpenedIsNamedByItsDerivedName) {
     ScratchDir dir;
     dir.write("notes.txt", "x\n");
