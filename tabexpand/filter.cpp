@@ -26,6 +26,39 @@ const char *first_word(int argc, char **argv) {
     return nullptr;
 }
 
+// Bytes of the ignored words that their diagnostic lists: whole words while
+// they fit, then "...".
+constexpr size_t IGNORED_LIST_LENGTH = 200;
+
+// Says once on standard error which words after the file name are passed over.
+void report_ignored_words(int argc, char **argv, const char *input_name) {
+    static char list[IGNORED_LIST_LENGTH + sizeof " ..."];
+    size_t length = 0;
+    int i = 1;
+    while (argv[i] != input_name) ++i;
+    for (++i; i < argc; ++i) {
+        if (!is_word(argv[i])) continue;
+        size_t size = std::strlen(argv[i]);
+        bool fits = length + (length > 0 ? 1 : 0) + size <= IGNORED_LIST_LENGTH;
+        if (length > 0) list[length++] = ' ';
+        if (!fits) {
+            // A first word too long is shown by its start; a later one ends the list.
+            if (length == 0) {
+                length = text_prefix(argv[i], size, IGNORED_LIST_LENGTH);
+                std::memcpy(list, argv[i], length);
+            }
+            std::memcpy(list + length, "...", 3);
+            length += 3;
+            break;
+        }
+        std::memcpy(list + length, argv[i], size);
+        length += size;
+    }
+    if (length == 0) return;
+    list[length] = '\0';
+    report_problem("only the first file is converted; ignored", list);
+}
+
 bool cannot_open(const char *name, const char *reason) {
     console_print(CANNOT_OPEN, name);
     report_problem(name, reason);
@@ -51,6 +84,7 @@ int run_filter(int argc, char **argv) {
         console_write("** Need a filename **\t");
         return 1;
     }
+    report_ignored_words(argc, argv, input_name);
     const char *output_name = make_output_name(input_name);
     CopyFiles files{};
     if (!open_copy_files(input_name, output_name, &files)) return 1;

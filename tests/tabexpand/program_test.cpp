@@ -100,14 +100,63 @@ TEST(Program, OutputIsNamedByTheTextBeforeTheFirstDot) {
     }
 }
 
+const std::string IGNORED = "tabexpand: only the first file is converted; ignored: ";
+
 TEST(Program, FurtherWordsAndBlankArgumentsAreIgnored) {
     ScratchDir dir;
     dir.write("my notes.txt", "\tx\n");
-    RunResult run = run_tabexpand(dir, {"", " \t ", "my notes.txt", "other.txt", "-v"});
+    dir.write("other.txt", "\ty\n");
+    RunResult run = run_tabexpand(dir, {"", " \t ", "my notes.txt", "other.txt", "", "-v"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, marks(2));
+    EXPECT_EQ(run.err, IGNORED + "other.txt -v\n");
     EXPECT_EQ(dir.read("my notes.tab"), "    x\r\n");
     EXPECT_FALSE(dir.exists("other.tab"));
+}
+
+// The ignored words are named once, whole while the list stays within 200
+// bytes, then "..."; the run goes on as without them.
+TEST(Program, IgnoredWordsAreNamedOnceAndCut) {
+    std::vector<std::string> many;
+    std::string listed;
+    for (int i = 10; i < 60; ++i) {
+        many.push_back("word-" + std::to_string(i) + ".txt");
+        if (i < 26) listed += many.back() + " "; // 16 words of 11 bytes: 191 with the blanks
+    }
+    const std::string huge(300, 'w');
+    const std::string accents = "\xc3\xa9"; // two bytes of one character
+    std::string wide;
+    for (int i = 0; i < 150; ++i) wide += accents;
+    struct Case {
+        const char *name;
+        std::vector<std::string> ignored;
+        std::string err;
+    } cases[] = {
+        {"None", {}, ""},
+        {"OnlyBlankArguments", {"", " ", "\t"}, ""},
+        {"TwoFiles", {"b.txt", "c.txt"}, IGNORED + "b.txt c.txt\n"},
+        {"ManyFiles", many, IGNORED + listed + "...\n"},
+        {"FirstTooLongIsShownByItsStart", {huge, "b.txt"}, IGNORED + huge.substr(0, 200) + "...\n"},
+        {"CutKeepsCharactersWhole", {"x" + wide}, IGNORED + "x" + wide.substr(0, 198) + "...\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        dir.write("a.txt", "a\tb\n");
+        std::vector<std::string> args = {"a.txt"};
+        args.insert(args.end(), c.ignored.begin(), c.ignored.end());
+        RunResult run = run_tabexpand(dir, args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, marks(2));
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(dir.read("a.tab"), "a   b\r\n");
+    }
+    // Said before the copy begins, so also when it fails.
+    ScratchDir dir;
+    RunResult run = run_tabexpand(dir, {"missing.txt", "b.txt"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, cannot_open("missing.txt"));
+    EXPECT_EQ(run.err, IGNORED + "b.txt\ntabexpand: missing.txt: No such file or directory\n");
 }
 
 TEST(Program, ExistingOutputIsReplaced) {
