@@ -159,6 +159,35 @@ TEST(Program, IgnoredWordsAreNamedOnceAndCut) {
     EXPECT_EQ(run.err, IGNORED + "b.txt\ntabexpand: missing.txt: No such file or directory\n");
 }
 
+// The examples of the manual: the name is cut at its first '.', folders and
+// all, so these outputs land in the folder the program runs in.
+TEST(Program, DotsInFoldersCutTheOutputName) {
+    ScratchDir dir;
+    ASSERT_EQ(mkdir(dir.file("my.proj").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+    dir.write("notes.txt", "\t1\n");
+    dir.write("my.proj/notes.txt", "\t2\n");
+    dir.write("my.tab", "an older and longer file\r\n");
+    struct Case {
+        const char *input;
+        const char *folder; // where the program runs, in the scratch folder
+        const char *output; // in the scratch folder
+        const char *expanded;
+    } cases[] = {
+        {"./notes.txt", ".", ".tab", "    1\r\n"},
+        {"../notes.txt", "sub", "sub/.tab", "    1\r\n"},
+        {"my.proj/notes.txt", ".", "my.tab", "    2\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.input);
+        RunOptions options;
+        options.cwd = dir.file(c.folder);
+        RunResult run = run_program(TABEXPAND_BIN, {c.input}, options);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(dir.read(c.output), c.expanded);
+    }
+}
+
 TEST(Program, ExistingOutputIsReplaced) {
     ScratchDir dir;
     dir.write("notes.txt", "new\n");
