@@ -98,8 +98,8 @@ void console_write_marks(long count) {
 
 void console_show_pending() { show_on_terminal(); }
 
-size_t text_prefix(const char *text, size_t length, size_t limit) {
-    if (length <= limit) return length;
+size_t text_prefix(const char *text, size_t size, size_t limit) {
+    if (size <= limit) return size;
     while (limit > 0 && (static_cast<unsigned char>(text[limit]) & 0xC0) == 0x80) --limit;
     return limit;
 }

@@ -29,9 +29,9 @@ void console_show_pending();
 // The first write to standard output that fails is reported on standard error;
 // the console then shows nothing more, and the program ends with status 1.
 
-// The length of text[0, length) cut to at most limit bytes, not inside a
+// The length of text[0, size) cut to at most limit bytes, not inside a
 // UTF-8 sequence: a diagnostic's cut keeps its characters whole.
-size_t text_prefix(const char *text, size_t length, size_t limit);
+size_t text_prefix(const char *text, size_t size, size_t limit);
 
 // The longest diagnostic line, its line feed included.
 constexpr size_t DIAGNOSTIC_LENGTH = 8192;
