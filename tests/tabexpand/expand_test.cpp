@@ -152,6 +152,12 @@ TEST(CopyText, EqualsTheReferenceOnRandomText) {
         SCOPED_TRACE("lines per mille " + std::to_string(lines_per_mille));
         expect_same_copy(input);
     }
+    // One line over several transfers: pieces of 254 bytes all through, so that
+    // a piece is cut wherever the output's room ends, and goes on in the next window.
+    std::string line = text(3 * TRANSFER_SIZE + 101, 0, false);
+    std::replace(line.begin(), line.end(), '\n', '\t');
+    SCOPED_TRACE("one long line");
+    expect_same_copy(line);
 }
 
 } // namespace
