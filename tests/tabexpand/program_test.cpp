@@ -328,6 +328,11 @@ TEST(Program, TooSmallAStackEndsWithStatusTwo) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "not enough memory\r\n");
     EXPECT_FALSE(dir.exists("notes.tab"));
+    // A console that cannot be written is reported, and the status stays 2.
+    options.stdout_path = "/dev/full";
+    run = run_tabexpand(dir, {"notes.txt"}, options);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "tabexpand: standard output: No space left on device\n");
 }
 
 TEST(Program, ConsoleNameReadsStandardInput) {
