@@ -247,11 +247,15 @@ TEST(Program, InputThatCannotBeOpenedIsNamedAsTyped) {
 
 // A diagnostic line holds at most 8192 bytes: a longer name is cut, "..."
 // marking the cut, before a character that would not fit whole, and the
-// reason still ends the line. The console names the file in full.
+// reason still ends the line. The console names the file in full, even when
+// the text is longer than the console's 64 KiB buffer.
 TEST(Program, DiagnosticOfAVeryLongNameIsCutAndWellFormed) {
     std::string wide;
     for (int i = 0; i < 5000; ++i) wide += "\xc3\xa9"; // two bytes of one character
-    for (const std::string &name : {std::string(10000, 'L'), "L" + wide}) {
+    std::string letters = "L"; // over the console's buffer, each stretch told apart
+    for (int i = 1; i < 100000; ++i) letters += static_cast<char>('a' + i % 26);
+    for (const std::string &name : {std::string(10000, 'L'), letters, "L" + wide}) {
+        SCOPED_TRACE(name.size());
         ScratchDir dir;
         RunResult run = run_tabexpand(dir, {name});
         EXPECT_EQ(run.status, 1);
@@ -265,7 +269,9 @@ TEST(Program, DiagnosticOfAVeryLongNameIsCutAndWellFormed) {
         const std::string shown =
             run.err.substr(prefix.size(), run.err.size() - prefix.size() - suffix.size());
         EXPECT_EQ(shown, name.substr(0, shown.size()));
-        EXPECT_EQ(shown.size() % 2, 1U) << "the L and whole characters";
+        if (name[1] == wide[0]) {
+            EXPECT_EQ(shown.size() % 2, 1U) << "the L and whole characters";
+        }
     }
 }
 
