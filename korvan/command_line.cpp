@@ -110,6 +110,14 @@ int finish_run(bool complete) {
 
 } // namespace
 
+void print_help() {
+    print_banner();
+    usage();
+    console_print("\nSee man korvan for the full description.\n");
+}
+
+void print_version() { console_print("korvan " KORVAN_VERSION "\n"); }
+
 bool read_options(int word_count, char **words) {
     bool options_ok = true;
     file_name_missing = false;

@@ -9,3 +9,8 @@ int korvan_main(int word_count, char **words);
 // Reads the option words that follow the input name (words[1] on) into the
 // settings, printing each message; returns whether the run may go ahead.
 bool read_options(int word_count, char **words);
+
+// The answers to --help (the banner, the usage text and a pointer to the
+// manual page) and to --version ("korvan 1.0.0"), printed on the console.
+void print_help();
+void print_version();

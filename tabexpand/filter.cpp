@@ -19,12 +19,15 @@ bool is_word(const char *argument) {
     return false;
 }
 
-// The first word of the command line, taken whole, or null when there is none.
+} // namespace
+
 const char *first_word(int argc, char **argv) {
     for (int i = 1; i < argc; ++i)
         if (is_word(argv[i])) return argv[i];
     return nullptr;
 }
+
+namespace {
 
 // Bytes of the ignored words that their diagnostic lists: whole words while
 // they fit, then "...".

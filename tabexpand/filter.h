@@ -9,6 +9,11 @@ struct CopyFiles {
     TextFile *output;
 };
 
+// The first word of the command line (argv[1] on), taken whole: the first
+// argument that is not empty or made only of blanks and tabs; null when there
+// is none.
+const char *first_word(int argc, char **argv);
+
 // Opens input_name for reading and output_name, which must not be the input
 // file, for writing. A failure shows "* Cannot Open: %s *" with the name, puts
 // the reason on standard error, leaves no output created and returns false.

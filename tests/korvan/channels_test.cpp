@@ -233,7 +233,7 @@ TEST_F(Channels, FullDiskIsReportedWithStatusOne) {
     EXPECT_EQ(r.status, 1);
 
     // A regular file name that leads to the full device.
-    symlink("/dev/full", dir.file("full.hex").c_str());
+    ASSERT_EQ(symlink("/dev/full", dir.file("full.hex").c_str()), 0);
     r = korvan(dir, {"in.bin", "F", "full.hex"});
     EXPECT_EQ(r.err, "korvan: full.hex: No space left on device\n");
     EXPECT_EQ(r.status, 1);

@@ -133,7 +133,7 @@ TEST_F(CommandLine, LongNamesAreHeldWhole) {
 }
 
 TEST_F(CommandLine, OutputNamingTheInputLeavesItUntouched) {
-    symlink("in.bin", dir.file("link.bin").c_str());
+    ASSERT_EQ(symlink("in.bin", dir.file("link.bin").c_str()), 0);
     for (const std::string name : {"in.bin", "link.bin"}) {
         RunResult r = korvan(dir, {"in.bin", "F", name});
         EXPECT_EQ(r.out, BANNER + console("Sending output to " + name + "\n") +
