@@ -71,7 +71,7 @@ const NumberOption *number_option(char key) {
 
 // Checks a record length taken by B; prints the refusal when it cannot run.
 bool record_length_ok(uint16_t length) {
-    if (signed16(length) > 1024) {
+    if (signed16(length) > MAX_RECORD_BYTES) {
         console_print("Byte count must be <1025\n");
         return false;
     }

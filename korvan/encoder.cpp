@@ -17,8 +17,7 @@ bool input_exhausted;
 
 namespace {
 
-constexpr int MAX_RECORD = 1024;
-uint8_t record_data[MAX_RECORD];
+uint8_t record_data[MAX_RECORD_BYTES];
 
 // Where the next data byte would lie were addresses not cut to 16 bits;
 // counted until the first byte past FFFF has been reported.
@@ -105,6 +104,14 @@ uint8_t *encode_record(uint8_t *at, uint8_t type, uint16_t address, const uint8_
 }
 
 } // namespace
+
+long long selected_byte_count(long long input_size) {
+    const long long after_skip =
+        input_size > settings.skip_count ? input_size - settings.skip_count : 0;
+    if (!settings.one_parity_only) return after_skip;
+    // As select_bytes keeps them: positions 0, 2, 4 ... are the even ones.
+    return settings.wanted_parity == 0 ? (after_skip + 1) / 2 : after_skip / 2;
+}
 
 uint16_t write_record(int16_t count) {
     uint16_t n = 0;
