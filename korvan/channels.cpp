@@ -57,7 +57,6 @@ bool file_channel_close() {
         ok = false;
     }
     output_handle = -1;
-    channels.whole_records = false;
     return ok;
 }
 

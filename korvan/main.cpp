@@ -1,3 +1,3 @@
-#include "command_line.h"
+#include "run.h"
 
-int main(int argc, char **argv) { return korvan_main(argc - 1, argv + 1); }
+int main(int argc, char **argv) { return run_conversion(argc - 1, argv + 1); }
