@@ -36,6 +36,7 @@ bool open_output_file() {
 int run_conversion(int word_count, char **words, LineHandover handover) {
     if (!host_start()) return 1;
     reset_settings();
+    console_begin();
 
     print_banner();
     if (word_count < 1) {

@@ -8,10 +8,12 @@
 #include "settings.h"
 
 #include "korvan_run.h"
+#include "raw_pty.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -120,6 +122,23 @@ TEST(StreamPaths, WholeRecordLinesAndSingleCharactersGiveTheSameBytes) {
             EXPECT_EQ(to_file ? lines.file.back() : lines.console.back(), '\x1A') << what;
         }
     }
+}
+
+TEST(StreamPaths, EachRunInOneProcessStartsAFreshConsole) {
+    // A run on a terminal, then one whose console was dropped, leave nothing
+    // behind: the next run prints what the program prints when redirected.
+    ScratchDir dir;
+    dir.write("in.bin", random_image(100));
+    const std::vector<std::string> words{dir.file("in.bin"), "X", "B", "16"};
+    RawPty terminal;
+    EXPECT_EQ(run_here(terminal.slave(), words, LineHandover::characters), 0);
+    const int full = open("/dev/full", O_WRONLY);
+    EXPECT_EQ(run_here(full, words, LineHandover::chosen), 1);
+    close(full);
+    const int console_fd = memfd_create("console", 0);
+    EXPECT_EQ(run_here(console_fd, words, LineHandover::characters), 0);
+    EXPECT_EQ(read_fd(console_fd), korvan(dir, {"in.bin", "X", "B", "16"}).out);
+    close(console_fd);
 }
 
 TEST(StreamPaths, ThePaceOnlyChangesTheTiming) {
