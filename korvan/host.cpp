@@ -65,10 +65,6 @@ long long monotonic_ns() {
     return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
 }
 
-void write_stderr(const char *text) {
-    host_write(STDERR_FILENO, reinterpret_cast<const uint8_t *>(text), strlen(text));
-}
-
 } // namespace
 
 bool host_start() {
@@ -226,5 +222,16 @@ void report_error(const char *what) { report_problem(what, strerror(errno)); }
 
 void report_problem(const char *what, const char *reason) {
     erase_status_line();
-    for (const char *part : {"korvan: ", what, ": ", reason, "\n"}) write_stderr(part);
+    // The line is built first and written at once, so that lines from two
+    // processes on one terminal cannot interleave; what does not fit is cut.
+    static uint8_t line[8192];
+    size_t length = 0;
+    for (const char *part : {"korvan: ", what, ": ", reason}) {
+        const size_t room = sizeof line - 1 - length;
+        const size_t size = strlen(part) < room ? strlen(part) : room;
+        memcpy(line + length, part, size);
+        length += size;
+    }
+    line[length++] = '\n';
+    host_write(STDERR_FILENO, line, length);
 }
