@@ -3,7 +3,6 @@
 #include "channels.h"
 #include "console.h"
 #include "encoder.h"
-#include "host.h"
 #include "option_values.h"
 #include "settings.h"
 
@@ -82,8 +81,6 @@ bool record_length_ok(uint16_t length) {
         console_print("Byte count must be >0\n");
         return false;
     }
-    if (length > 255)
-        report_problem("warning", "records of more than 255 bytes are not standard Intel HEX");
     return true;
 }
 

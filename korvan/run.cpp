@@ -48,6 +48,9 @@ int run_conversion(int word_count, char **words, LineHandover handover) {
         print_usage();
         return finish_run(false);
     }
+    // Once, for the length the run uses, whatever earlier B options said.
+    if (settings.record_length > 255)
+        report_problem("warning", "records of more than 255 bytes are not standard Intel HEX");
 
     if (!input_open(settings.input_name)) {
         report_error(settings.input_name);
