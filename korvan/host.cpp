@@ -1,5 +1,6 @@
 #include "host.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -229,7 +230,7 @@ void report_problem(const char *what, const char *reason) {
     for (const char *part : {"korvan: ", what, ": ", reason}) {
         const size_t room = sizeof line - 1 - length;
         const size_t size = strlen(part) < room ? strlen(part) : room;
-        memcpy(line + length, part, size);
+        std::copy_n(part, size, line + length);
         length += size;
     }
     line[length++] = '\n';
