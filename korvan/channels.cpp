@@ -1,20 +1,13 @@
 #include "channels.h"
 
 #include "host.h"
+#include "pacing.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 OutputChannels channels;
-
-namespace {
-
-bool paced() {
-    return signed16(settings.char_delay) > 0 || signed16(settings.record_end_delay) > 0;
-}
-
-} // namespace
 
 FileOpen file_channel_open(const char *name) {
     channels.file_name = name;
@@ -36,7 +29,7 @@ FileOpen file_channel_open(const char *name) {
         return FileOpen::failed;
     }
     channels.file_in_blocks = host_is_regular_file(output_handle);
-    channels.file_line_blocks = channels.file_in_blocks && paced();
+    channels.file_line_blocks = channels.file_in_blocks && stream_paced();
     return FileOpen::opened;
 }
 
@@ -64,7 +57,6 @@ bool file_channel_close() {
         ok = false;
     }
     output_handle = -1;
-    channels.whole_records = false;
     return ok;
 }
 
@@ -114,7 +106,7 @@ void aux_put(uint8_t c) {
 
 void channels_begin() {
     channels.whole_records =
-        !paced() && !settings.to_aux && (!settings.to_file || channels.file_in_blocks);
+        !stream_paced() && !settings.to_aux && (!settings.to_file || channels.file_in_blocks);
     if (channels.whole_records) console_gather_blocks();
 }
 

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "console.h"
+#include "encoder.h"
 #include "host.h"
+#include "pacing.h"
 #include "progress.h"
 #include "settings.h"
 
@@ -12,9 +14,8 @@
 
 constexpr size_t FILE_BLOCK_SIZE = size_t{256} * 1024;
 
-// The longest record line: ':', length, address, type, 1024 data bytes,
-// checksum, CR and LF.
-constexpr size_t MAX_RECORD_LINE = 1 + 2 * (1 + 2 + 1 + 1024 + 1) + 2;
+// The longest record line.
+constexpr size_t MAX_RECORD_LINE = record_line_length(MAX_RECORD_BYTES);
 static_assert(MAX_RECORD_LINE <= CONSOLE_LINE_ROOM);
 
 // The state of the channels, in one place. A regular output file is
@@ -97,7 +98,7 @@ inline void emit_char(uint16_t c) {
             file_channel_put_device(byte);
         }
     }
-    const int count = signed16(byte == '\r' ? settings.record_end_delay : settings.char_delay);
+    const int count = pause_before(byte);
     if (progress_shown)
         progress_pause(count);
     else if (count > 0)

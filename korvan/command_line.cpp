@@ -3,8 +3,6 @@
 #include "channels.h"
 #include "console.h"
 #include "encoder.h"
-#include "host.h"
-#include "input.h"
 #include "option_values.h"
 #include "settings.h"
 
@@ -35,12 +33,14 @@ constexpr NumberOption NUMBER_OPTIONS[] = {
 // not the run that was asked for.
 bool file_name_missing;
 
+} // namespace
+
 void print_banner() {
     console_print("KORVAN binary image to Intel HEX converter\n");
     console_print("Version " KORVAN_VERSION "\n");
 }
 
-void usage() {
+void print_usage() {
     static const char *const lines[] = {
         "Try:  KORVAN <file> <options>, where <options> is",
         " one or more of the following:",
@@ -60,6 +60,8 @@ void usage() {
     for (const char *line : lines) console_print("%s", line);
 }
 
+namespace {
+
 char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 const NumberOption *number_option(char key) {
@@ -71,7 +73,7 @@ const NumberOption *number_option(char key) {
 
 // Checks a record length taken by B; prints the refusal when it cannot run.
 bool record_length_ok(uint16_t length) {
-    if (signed16(length) > 1024) {
+    if (signed16(length) > MAX_RECORD_BYTES) {
         console_print("Byte count must be <1025\n");
         return false;
     }
@@ -79,8 +81,6 @@ bool record_length_ok(uint16_t length) {
         console_print("Byte count must be >0\n");
         return false;
     }
-    if (length > 255)
-        report_problem("warning", "records of more than 255 bytes are not standard Intel HEX");
     return true;
 }
 
@@ -99,20 +99,13 @@ bool take_number(const NumberOption &option, const char *value) {
     return option.field != &ConverterSettings::record_length || record_length_ok(*field);
 }
 
-// Closes the serial device, writes out the console and returns the exit
-// status: 0 only when the run did all that was asked (complete) and the
-// serial device and the console, too, took everything sent to them.
-int finish_run(bool complete) {
-    if (!aux_channel_close()) complete = false;
-    console_flush();
-    return complete && console_ok() ? 0 : 1;
-}
-
 } // namespace
+
+bool output_name_missing() { return file_name_missing; }
 
 void print_help() {
     print_banner();
-    usage();
+    print_usage();
     console_print("\nSee man korvan for the full description.\n");
 }
 
@@ -176,46 +169,4 @@ bool read_options(int word_count, char **words) {
         }
     }
     return options_ok;
-}
-
-int korvan_main(int word_count, char **words) {
-    if (!host_start()) return 1;
-    reset_settings();
-    byte_position = 0;
-    input_exhausted = false;
-
-    print_banner();
-    if (word_count < 1) {
-        usage();
-        return finish_run(false);
-    }
-    settings.input_name = words[0];
-    if (!read_options(word_count, words)) {
-        usage();
-        return finish_run(false);
-    }
-
-    if (!input_open(settings.input_name)) {
-        report_error(settings.input_name);
-        console_print("\nCan't find %s", settings.input_name);
-        return finish_run(false);
-    }
-    if (settings.to_file) {
-        const FileOpen opened = file_channel_open(settings.output_name);
-        if (opened != FileOpen::opened) {
-            if (opened == FileOpen::is_input)
-                report_problem(settings.output_name, "is the input file");
-            else
-                report_error(settings.output_name);
-            console_print("\nCan't create %s", settings.output_name);
-            return finish_run(false);
-        }
-    }
-    if (settings.to_aux) aux_channel_start();
-
-    channels_begin();
-    convert_stream();
-    bool complete = !input_failed() && !file_name_missing;
-    if (settings.to_file && !file_channel_close()) complete = false;
-    return finish_run(complete);
 }

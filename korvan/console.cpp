@@ -37,6 +37,14 @@ void put_number(uint16_t value, unsigned base) {
 
 } // namespace
 
+void console_begin() {
+    pending_count = 0;
+    pending_limit = CONSOLE_BUFFER_SIZE;
+    after_cr = false;
+    terminal = -1;
+    dropped = false;
+}
+
 void console_put(uint8_t c) {
     if (dropped) return;
     // On the display every line feed is preceded by a carriage return; in a

@@ -5,6 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// Starts the console of a run: nothing pending, written every 512
+// characters, standard output asked anew whether it is a terminal, and not
+// dropped. Called before the first character.
+void console_begin();
+
 // Appends one character.
 void console_put(uint8_t c);
 

@@ -17,8 +17,7 @@ bool input_exhausted;
 
 namespace {
 
-constexpr int MAX_RECORD = 1024;
-uint8_t record_data[MAX_RECORD];
+uint8_t record_data[MAX_RECORD_BYTES];
 
 // Where the next data byte would lie were addresses not cut to 16 bits;
 // counted until the first byte past FFFF has been reported.
@@ -41,46 +40,48 @@ uint8_t low_byte(uint16_t word) { return static_cast<uint8_t>(word); }
 // n selected bytes are: in the input block itself when they lie there whole,
 // in record_data otherwise.
 const uint8_t *select_bytes(int16_t count, uint16_t *n) {
-    const bool every_byte = !settings.one_parity_only;
-    // Every byte wanted, and the whole record waiting in the block.
-    if (every_byte && count > 0 && input_count - input_next >= static_cast<size_t>(count)) {
-        const uint8_t *data = input_block + input_next;
-        input_use(static_cast<size_t>(count));
-        byte_position = static_cast<uint16_t>(byte_position + count);
-        *n = static_cast<uint16_t>(count);
-        return data;
+    if (count <= 0) {
+        *n = 0;
+        return record_data;
     }
-    const uint16_t wanted = settings.wanted_parity;
-    uint16_t got = 0;
-    uint16_t position = byte_position;
-    const uint8_t *data = record_data;
-    while (got < count) {
-        const uint8_t *waiting = nullptr;
-        const long available = input_waiting(input_handle, &waiting);
+    const auto want = static_cast<size_t>(count);
+    const uint8_t *taken = nullptr;
+    if (!settings.one_parity_only) {
+        // Every byte: the whole record in place when the block holds it.
+        long available = input_take(want, &taken);
+        size_t got = 0;
+        if (available == count) {
+            got = want;
+        } else {
+            for (; available > 0; available = input_take(want - got, &taken)) {
+                memcpy(record_data + got, taken, static_cast<size_t>(available));
+                got += static_cast<size_t>(available);
+                if (got == want) break;
+            }
+            taken = record_data;
+        }
+        if (got < want) input_exhausted = true;
+        byte_position = static_cast<uint16_t>(byte_position + got);
+        *n = static_cast<uint16_t>(got);
+        return taken;
+    }
+    // One parity: of the bytes the record spans, every other one, from the
+    // first of the wanted parity.
+    const uint16_t parity = settings.wanted_parity;
+    size_t got = 0;
+    while (got < want) {
+        const size_t first = (byte_position & 1) == parity ? 0 : 1;
+        const long available = input_take(2 * (want - got) - 1 + first, &taken);
         if (available <= 0) {
             input_exhausted = true;
             break;
         }
-        const auto in_block = static_cast<size_t>(available);
-        size_t used = 0;
-        if (every_byte) {
-            const auto wanted_now = static_cast<size_t>(count - got);
-            used = in_block < wanted_now ? in_block : wanted_now;
-            if (got == 0 && used == wanted_now)
-                data = waiting;
-            else
-                memcpy(record_data + got, waiting, used);
-            got = static_cast<uint16_t>(got + used);
-        } else {
-            for (; used < in_block && got < count; ++used)
-                if (((position + used) & 1) == wanted) record_data[got++] = waiting[used];
-        }
-        position = static_cast<uint16_t>(position + used);
-        input_use(used);
+        const auto used = static_cast<size_t>(available);
+        for (size_t i = first; i < used; i += 2) record_data[got++] = taken[i];
+        byte_position = static_cast<uint16_t>(byte_position + used);
     }
-    byte_position = position;
-    *n = got;
-    return data;
+    *n = static_cast<uint16_t>(got);
+    return record_data;
 }
 
 // Builds one record line at `at` and returns its end: ':', the length (n
@@ -106,6 +107,14 @@ uint8_t *encode_record(uint8_t *at, uint8_t type, uint16_t address, const uint8_
 
 } // namespace
 
+long long selected_byte_count(long long input_size) {
+    const long long after_skip =
+        input_size > settings.skip_count ? input_size - settings.skip_count : 0;
+    if (!settings.one_parity_only) return after_skip;
+    // As select_bytes keeps them: positions 0, 2, 4 ... are the even ones.
+    return settings.wanted_parity == 0 ? (after_skip + 1) / 2 : after_skip / 2;
+}
+
 uint16_t write_record(int16_t count) {
     uint16_t n = 0;
     const uint8_t *data = select_bytes(count, &n);
@@ -129,10 +138,11 @@ uint16_t write_record(int16_t count) {
 }
 
 void convert_stream() {
+    input_exhausted = false;
     progress_begin();
     for (; settings.skip_count > 0; --settings.skip_count) {
-        uint8_t byte;
-        input_exhausted = read_input_byte(input_handle, &byte) <= 0;
+        const uint8_t *byte = nullptr;
+        input_exhausted = input_take(1, &byte) <= 0;
     }
     data_sum = 0;
     byte_position = 0;

@@ -1,5 +1,6 @@
 #include "host.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -63,10 +64,6 @@ long long monotonic_ns() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
-}
-
-void write_stderr(const char *text) {
-    host_write(STDERR_FILENO, reinterpret_cast<const uint8_t *>(text), strlen(text));
 }
 
 } // namespace
@@ -226,5 +223,16 @@ void report_error(const char *what) { report_problem(what, strerror(errno)); }
 
 void report_problem(const char *what, const char *reason) {
     erase_status_line();
-    for (const char *part : {"korvan: ", what, ": ", reason, "\n"}) write_stderr(part);
+    // The line is built first and written at once, so that lines from two
+    // processes on one terminal cannot interleave; what does not fit is cut.
+    static uint8_t line[8192];
+    size_t length = 0;
+    for (const char *part : {"korvan: ", what, ": ", reason}) {
+        const size_t room = sizeof line - 1 - length;
+        const size_t size = strlen(part) < room ? strlen(part) : room;
+        std::copy_n(part, size, line + length);
+        length += size;
+    }
+    line[length++] = '\n';
+    host_write(STDERR_FILENO, line, length);
 }

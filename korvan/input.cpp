@@ -3,13 +3,30 @@
 #include "host.h"
 #include "settings.h"
 
-uint8_t input_block[INPUT_BLOCK_SIZE];
-size_t input_next;
-size_t input_count;
-
 namespace {
+
+constexpr size_t INPUT_BLOCK_SIZE = size_t{256} * 1024;
+uint8_t input_block[INPUT_BLOCK_SIZE];
+size_t input_next;  // index of the next byte to hand out
+size_t input_count; // bytes in the block
+
 const char *input_name = "";
 bool read_failed;
+
+// Reads the next block into input_block: the number of bytes read, 0 at end
+// of file, -1 on an error. Kept out of line, so that the optimiser can build
+// the rest of input_take into its callers.
+__attribute__((noinline)) long read_block() {
+    const long got = host_read(input_handle, input_block, sizeof input_block);
+    if (got < 0 && !read_failed) report_error(input_name);
+    if (got < 0) read_failed = true;
+    if (got > 0) {
+        input_count = static_cast<size_t>(got);
+        input_next = 0;
+    }
+    return got;
+}
+
 } // namespace
 
 bool input_open(const char *name) {
@@ -20,11 +37,21 @@ bool input_open(const char *name) {
     return input_handle >= 0;
 }
 
-long input_read_block(int handle) {
-    long got = host_read(handle, input_block, sizeof input_block);
-    if (got < 0 && !read_failed) report_error(input_name);
-    if (got < 0) read_failed = true;
-    return got;
+long input_take(size_t most, const uint8_t **bytes) {
+    if (input_next == input_count) {
+        const long got = read_block();
+        if (got <= 0) return got;
+    }
+    const size_t waiting = input_count - input_next;
+    const size_t taken = most < waiting ? most : waiting;
+    *bytes = input_block + input_next;
+    input_next += taken;
+    return static_cast<long>(taken);
 }
 
 bool input_failed() { return read_failed; }
+
+void input_close() {
+    if (input_handle >= 0) host_close(input_handle);
+    input_handle = -1;
+}

@@ -1,6 +1,7 @@
 #include "command_line.h"
 #include "console.h"
 #include "host.h"
+#include "run.h"
 
 #include <cstring>
 
@@ -21,5 +22,5 @@ int answer(void (*print)()) {
 int main(int argc, char **argv) {
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) return answer(print_help);
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) return answer(print_version);
-    return korvan_main(argc - 1, argv + 1);
+    return run_conversion(argc - 1, argv + 1);
 }

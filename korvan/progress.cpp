@@ -1,6 +1,8 @@
 #include "progress.h"
 
+#include "encoder.h"
 #include "host.h"
+#include "pacing.h"
 #include "settings.h"
 
 #include <cstdio>
@@ -21,10 +23,6 @@ long long started_ns;
 long long next_draw_ns;
 long long sent;
 long long units_left; // pause units of the characters after the one whose pause is under way
-
-// Characters of a record line with n data bytes: ":", length, address and
-// type, the data, the checksum, CR and LF.
-long long line_characters(long long n) { return 1 + 2 + 4 + 2 + 2 * n + 2 + 2; }
 
 // m:ss, or h:mm:ss from an hour on.
 void put_time(char *into, size_t size, long long ns) {
@@ -57,32 +55,27 @@ void draw(long long now, long long pause_left_ns) {
 } // namespace
 
 StreamPlan plan_stream(long long input_size) {
-    long long bytes = input_size - settings.skip_count;
-    if (bytes < 0) bytes = 0;
-    if (settings.one_parity_only) bytes = settings.wanted_parity == 0 ? (bytes + 1) / 2 : bytes / 2;
+    const long long bytes = selected_byte_count(input_size);
     const long long length = signed16(settings.record_length);
     const long long full = bytes / length, rest = bytes % length;
-    long long characters = full * line_characters(length);
+    long long characters = full * record_line_length(length);
     long long lines = full;
     if (rest > 0) {
-        characters += line_characters(rest);
+        characters += record_line_length(rest);
         ++lines;
     }
     if (settings.end_record) {
-        characters += line_characters(0);
+        characters += record_line_length(0);
         ++lines;
     }
     ++characters; // the final 0x1A
-    // Each line has one CR; every other character takes the character pause.
-    const int char_pause = signed16(settings.char_delay);
-    const int line_pause = signed16(settings.record_end_delay);
-    return {characters, (characters - lines) * (char_pause > 0 ? char_pause : 0) +
-                            lines * (line_pause > 0 ? line_pause : 0)};
+    // Each line has one CR; every other character waits as a ':' does.
+    return {characters, (characters - lines) * pause_before(':') + lines * pause_before('\r')};
 }
 
 void progress_begin() {
     progress_shown = false;
-    if (signed16(settings.char_delay) <= 0 && signed16(settings.record_end_delay) <= 0) return;
+    if (!stream_paced()) return;
     // The line would tear the hex on the terminal that shows it.
     if (settings.to_console && host_stdout_shares_stderr_terminal()) return;
     const long long size = host_file_size(input_handle);

@@ -7,20 +7,22 @@
 // emit_char, and both must be the same; and the progress line's plan, made
 // beforehand, counts exactly its characters.
 #include "channels.h"
-#include "console.h"
+#include "command_line.h"
 #include "encoder.h"
-#include "input.h"
 #include "progress.h"
+#include "run.h"
 #include "settings.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -37,6 +39,12 @@ int hex_value(char c) {
 
 int byte_at(const std::string &line, size_t index) {
     return hex_value(line[1 + 2 * index]) * 16 + hex_value(line[2 + 2 * index]);
+}
+
+std::string hex_word(uint16_t value) {
+    char word[8];
+    snprintf(word, sizeof word, "%X", value);
+    return word;
 }
 
 std::string read_all(int fd) {
@@ -59,47 +67,48 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 8) return 0;
-    reset_settings();
-    settings.load_address = static_cast<uint16_t>(data[0] << 8 | data[1]);
-    settings.start_address = static_cast<uint16_t>(data[2] << 8 | data[3]);
-    settings.record_length = static_cast<uint16_t>(1 + ((data[4] << 8 | data[5]) % 1024));
-    settings.skip_count = data[6] & 0x3F;
-    settings.one_parity_only = data[7] & 1;
-    settings.wanted_parity = (data[7] >> 1) & 1;
-    settings.checksum_adjust = (data[7] & 4) ? 0 : 1;
-    settings.end_record = !(data[7] & 8);
-    settings.to_file = true;
-    const uint16_t load = settings.load_address;
-    const size_t skip = settings.skip_count; // the conversion counts it down
+    const auto load = static_cast<uint16_t>(data[0] << 8 | data[1]);
+    const auto start = static_cast<uint16_t>(data[2] << 8 | data[3]);
+    const int length = 1 + ((data[4] << 8 | data[5]) % 1024);
+    const size_t skip = data[6] & 0x3F;
     const std::string image(reinterpret_cast<const char *>(data) + 8, size - 8);
+
+    // Both files live in memory; the run opens them by name.
+    const int image_file = memfd_create("input", 0);
+    CHECK(write(image_file, image.data(), image.size()) == static_cast<ssize_t>(image.size()));
+    const std::string image_name = "/proc/self/fd/" + std::to_string(image_file);
+    std::vector<std::string> words{image_name,          "L", hex_word(load),         "R",
+                                   hex_word(start),     "B", std::to_string(length), "S",
+                                   std::to_string(skip)};
+    if (data[7] & 1) words.emplace_back((data[7] & 2) ? "O" : "E");
+    if (data[7] & 4) words.emplace_back("Z");
+    if (data[7] & 8) words.emplace_back("N");
+    words.emplace_back("F");
+    words.emplace_back(); // the output's name, for each run
+    std::vector<char *> argv(words.size());
+    const auto point = [&] {
+        for (size_t i = 0; i < words.size(); ++i) argv[i] = words[i].data();
+    };
+    point();
+
+    // The plan is made from the options before the run begins.
+    reset_settings();
+    CHECK(read_options(static_cast<int>(argv.size()), argv.data()));
     const StreamPlan plan = plan_stream(static_cast<long long>(image.size()));
 
-    // Both files live in memory; the channels open them by name.
-    const auto convert = [&](bool whole_records) {
-        settings.load_address = load;
-        settings.skip_count = static_cast<uint16_t>(skip);
-        const int image_file = memfd_create("input", 0);
+    const auto convert = [&](LineHandover handover) {
         const int stream_file = memfd_create("output", 0);
-        CHECK(write(image_file, image.data(), image.size()) == static_cast<ssize_t>(image.size()));
-        const std::string image_name = "/proc/self/fd/" + std::to_string(image_file);
-        const std::string stream_name = "/proc/self/fd/" + std::to_string(stream_file);
-        CHECK(input_open(image_name.c_str()));
-        CHECK(file_channel_open(stream_name.c_str()) == FileOpen::opened);
-        channels_begin();
-        channels.whole_records = whole_records;
-        byte_position = 0;
-        input_exhausted = false;
-        convert_stream();
-        console_flush();
-        CHECK(file_channel_close());
+        words.back() = "/proc/self/fd/" + std::to_string(stream_file);
+        point();
+        CHECK(run_conversion(static_cast<int>(argv.size()), argv.data(), handover) == 0);
         std::string stream = read_all(stream_file);
         close(stream_file);
-        close(input_handle);
-        close(image_file);
         return stream;
     };
-    const std::string stream = convert(true);
-    CHECK(convert(false) == stream);
+    const std::string stream = convert(LineHandover::chosen);
+    CHECK(channels.whole_records);
+    CHECK(convert(LineHandover::characters) == stream);
+    close(image_file);
 
     // What the records must hold.
     std::string selected;

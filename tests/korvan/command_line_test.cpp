@@ -144,12 +144,31 @@ TEST_F(CommandLine, OutputNamingTheInputLeavesItUntouched) {
     }
 }
 
-TEST_F(CommandLine, RecordsAboveStandardLengthWarnOnStandardError) {
-    RunResult r = korvan(dir, {"in.bin", "B", "256"});
-    EXPECT_EQ(r.err,
-              "korvan: warning: records of more than 255 bytes are not standard Intel HEX\n");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(korvan(dir, {"in.bin", "B", "255"}).err, "");
+TEST_F(CommandLine, RecordsAboveStandardLengthWarnOnceForTheLengthTheRunUses) {
+    const std::string warning =
+        "korvan: warning: records of more than 255 bytes are not standard Intel HEX\n";
+    const struct {
+        std::vector<std::string> words; // after the input name
+        bool warns;
+        int status;
+    } cases[] = {
+        {{"B", "256"}, true, 0},
+        {{"B", "255"}, false, 0},
+        {{"B", "300", "B", "32"}, false, 0}, // the last B is the one that counts
+        {{"B", "32", "B", "1024"}, true, 0},
+        {{"B", "300", "B", "300"}, true, 0}, // once, not for each B
+        {{"B", "300", "Q"}, false, 1},       // refused: nothing runs
+        {{"B", "300", "B", "2000"}, false, 1},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args{"in.bin"};
+        args.insert(args.end(), c.words.begin(), c.words.end());
+        RunResult r = korvan(dir, args);
+        std::string what;
+        for (const auto &w : c.words) what += " " + w;
+        EXPECT_EQ(r.err, c.warns ? warning : "") << what;
+        EXPECT_EQ(r.status, c.status) << what;
+    }
 }
 
 } // namespace

@@ -52,7 +52,8 @@ Image expected_image(const std::string &input, const Case &c) {
     return image;
 }
 
-bool have_program(const char *path) { return access(path, X_OK) == 0; }
+// The readers' paths come from the build's configuration; "" when absent.
+bool have_program(const char *path) { return path[0] != '\0' && access(path, X_OK) == 0; }
 
 // The image as a binary file that starts at `base`, gaps filled with zeros,
 // as srec_cat and objcopy write it.
@@ -76,8 +77,9 @@ class Interop : public ::testing::Test {
 };
 
 TEST_F(Interop, PythonIntelHexReadsEverySelectedByte) {
-    if (run_program("/usr/bin/python3", {"-c", "import intelhex"}).status != 0)
-        GTEST_SKIP() << "python3-intelhex is not installed";
+    if (!have_program(INTELHEX_PYTHON_PROGRAM))
+        GTEST_SKIP() << "python3-intelhex is not installed (no python3 with it found at configure "
+                        "time)";
     const char *script = "import sys, intelhex\n"
                          "ih = intelhex.IntelHex(sys.argv[1])\n"
                          "for a, b in sorted(ih.todict().items()):\n"
@@ -85,7 +87,7 @@ TEST_F(Interop, PythonIntelHexReadsEverySelectedByte) {
     for (const auto &c : CASES) {
         std::string input;
         std::string hex = write_hex(c, input);
-        RunResult r = run_program("/usr/bin/python3", {"-c", script, hex});
+        RunResult r = run_program(INTELHEX_PYTHON_PROGRAM, {"-c", script, hex});
         ASSERT_EQ(r.status, 0) << r.err;
         Image read;
         std::istringstream lines(r.out);
@@ -95,13 +97,14 @@ TEST_F(Interop, PythonIntelHexReadsEverySelectedByte) {
 }
 
 TEST_F(Interop, SrecCatReadsEverySelectedByte) {
-    if (!have_program("/usr/bin/srec_cat")) GTEST_SKIP() << "srecord is not installed";
+    if (!have_program(SREC_CAT_PROGRAM))
+        GTEST_SKIP() << "srecord is not installed (srec_cat not found at configure time)";
     for (const auto &c : CASES) {
         std::string input;
         std::string hex = write_hex(c, input);
         if (expected_image(input, c).empty()) continue; // srec_cat refuses a file without data
-        RunResult r = run_program("/usr/bin/srec_cat",
-                                  {hex, "-intel", "-o", dir.file("srec.bin"), "-binary"});
+        RunResult r =
+            run_program(SREC_CAT_PROGRAM, {hex, "-intel", "-o", dir.file("srec.bin"), "-binary"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(dir.read("srec.bin"), to_binary(expected_image(input, c), 0))
             << "size " << c.size;
@@ -109,13 +112,14 @@ TEST_F(Interop, SrecCatReadsEverySelectedByte) {
 }
 
 TEST_F(Interop, ObjcopyReadsEverySelectedByte) {
-    if (!have_program("/usr/bin/objcopy")) GTEST_SKIP() << "objcopy is not installed";
+    if (!have_program(OBJCOPY_PROGRAM))
+        GTEST_SKIP() << "objcopy is not installed (not found at configure time)";
     for (const auto &c : CASES) {
         std::string input;
         std::string hex = write_hex(c, input);
         Image expected = expected_image(input, c);
         if (expected.empty()) continue; // objcopy refuses a file without data
-        RunResult r = run_program("/usr/bin/objcopy",
+        RunResult r = run_program(OBJCOPY_PROGRAM,
                                   {"-I", "ihex", "-O", "binary", hex, dir.file("objcopy.bin")});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(dir.read("objcopy.bin"), to_binary(expected, expected.begin()->first))
@@ -124,10 +128,11 @@ TEST_F(Interop, ObjcopyReadsEverySelectedByte) {
 }
 
 TEST_F(Interop, SrecInfoSeesTheStartAddress) {
-    if (!have_program("/usr/bin/srec_info")) GTEST_SKIP() << "srecord is not installed";
+    if (!have_program(SREC_INFO_PROGRAM))
+        GTEST_SKIP() << "srecord is not installed (srec_info not found at configure time)";
     dir.write("in.bin", random_image(100));
     ASSERT_EQ(korvan(dir, {"in.bin", "R", "1234", "F", "out.hex"}).status, 0);
-    RunResult r = run_program("/usr/bin/srec_info", {dir.file("out.hex"), "-intel"});
+    RunResult r = run_program(SREC_INFO_PROGRAM, {dir.file("out.hex"), "-intel"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Execution Start Address: 00001234"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Data:   0000 - 0063"), std::string::npos) << r.out;

@@ -3,18 +3,17 @@
 // device) and one character at a time through emit_char (paced runs and
 // devices). So do the two ways hex digits are made and summed.
 #include "channels.h"
-#include "command_line.h"
-#include "console.h"
-#include "encoder.h"
 #include "hex_digits.h"
-#include "input.h"
+#include "run.h"
 #include "settings.h"
 
 #include "korvan_run.h"
+#include "raw_pty.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -47,38 +46,30 @@ struct Output {
     std::string console;
 };
 
+// Runs the conversion in this process on the words, standard output on fd.
+int run_here(int fd, std::vector<std::string> words, LineHandover handover) {
+    std::vector<char *> argv;
+    for (auto &w : words) argv.push_back(w.data());
+    const int saved_stdout = dup(STDOUT_FILENO);
+    dup2(fd, STDOUT_FILENO);
+    const int status = run_conversion(static_cast<int>(argv.size()), argv.data(), handover);
+    dup2(saved_stdout, STDOUT_FILENO);
+    close(saved_stdout);
+    return status;
+}
+
 // Converts in.bin in this process with the option words, the encoder handing
 // the channels whole record lines or single characters; returns what the
 // output file and standard output received.
 Output convert(const ScratchDir &dir, std::vector<std::string> words, bool whole_records) {
     words.insert(words.begin(), dir.file("in.bin"));
-    std::vector<char *> argv;
-    for (auto &w : words) argv.push_back(w.data());
-
     const int console_fd = memfd_create("console", 0);
-    const int saved_stdout = dup(STDOUT_FILENO);
-    dup2(console_fd, STDOUT_FILENO);
-
-    reset_settings();
-    byte_position = 0;
-    input_exhausted = false;
-    EXPECT_TRUE(read_options(static_cast<int>(argv.size()), argv.data()));
-    settings.input_name = argv[0];
-    EXPECT_TRUE(input_open(settings.input_name));
-    const bool opened =
-        !settings.to_file || file_channel_open(settings.output_name) == FileOpen::opened;
-    EXPECT_TRUE(opened);
-    channels_begin();
-    EXPECT_TRUE(channels.whole_records);
-    channels.whole_records = whole_records;
-    convert_stream();
-    console_flush();
-    const bool closed = !settings.to_file || file_channel_close();
-    EXPECT_TRUE(closed);
-    close(input_handle);
-
-    dup2(saved_stdout, STDOUT_FILENO);
-    close(saved_stdout);
+    EXPECT_EQ(run_here(console_fd, words,
+                       whole_records ? LineHandover::chosen : LineHandover::characters),
+              0);
+    if (whole_records) {
+        EXPECT_TRUE(channels.whole_records);
+    }
     Output out{settings.to_file ? dir.read("out.hex") : "", read_fd(console_fd)};
     close(console_fd);
     return out;
@@ -131,6 +122,23 @@ TEST(StreamPaths, WholeRecordLinesAndSingleCharactersGiveTheSameBytes) {
             EXPECT_EQ(to_file ? lines.file.back() : lines.console.back(), '\x1A') << what;
         }
     }
+}
+
+TEST(StreamPaths, EachRunInOneProcessStartsAFreshConsole) {
+    // A run on a terminal, then one whose console was dropped, leave nothing
+    // behind: the next run prints what the program prints when redirected.
+    ScratchDir dir;
+    dir.write("in.bin", random_image(100));
+    const std::vector<std::string> words{dir.file("in.bin"), "X", "B", "16"};
+    RawPty terminal;
+    EXPECT_EQ(run_here(terminal.slave(), words, LineHandover::characters), 0);
+    const int full = open("/dev/full", O_WRONLY);
+    EXPECT_EQ(run_here(full, words, LineHandover::chosen), 1);
+    close(full);
+    const int console_fd = memfd_create("console", 0);
+    EXPECT_EQ(run_here(console_fd, words, LineHandover::characters), 0);
+    EXPECT_EQ(read_fd(console_fd), korvan(dir, {"in.bin", "X", "B", "16"}).out);
+    close(console_fd);
 }
 
 TEST(StreamPaths, ThePaceOnlyChangesTheTiming) {

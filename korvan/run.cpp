@@ -1,0 +1,73 @@
+#include "run.h"
+
+#include "channels.h"
+#include "command_line.h"
+#include "console.h"
+#include "encoder.h"
+#include "host.h"
+#include "input.h"
+#include "settings.h"
+
+namespace {
+
+// Closes the serial device, writes out the console and returns the exit
+// status: 0 only when the run did all that was asked (complete) and the
+// serial device and the console, too, took everything sent to them.
+int finish_run(bool complete) {
+    if (!aux_channel_close()) complete = false;
+    console_flush();
+    return complete && console_ok() ? 0 : 1;
+}
+
+// Opens the output file; false, reported, when it cannot be used.
+bool open_output_file() {
+    const FileOpen opened = file_channel_open(settings.output_name);
+    if (opened == FileOpen::opened) return true;
+    if (opened == FileOpen::is_input)
+        report_problem(settings.output_name, "is the input file");
+    else
+        report_error(settings.output_name);
+    console_print("\nCan't create %s", settings.output_name);
+    return false;
+}
+
+} // namespace
+
+int run_conversion(int word_count, char **words, LineHandover handover) {
+    if (!host_start()) return 1;
+    reset_settings();
+    console_begin();
+
+    print_banner();
+    if (word_count < 1) {
+        print_usage();
+        return finish_run(false);
+    }
+    settings.input_name = words[0];
+    if (!read_options(word_count, words)) {
+        print_usage();
+        return finish_run(false);
+    }
+    // Once, for the length the run uses, whatever earlier B options said.
+    if (settings.record_length > 255)
+        report_problem("warning", "records of more than 255 bytes are not standard Intel HEX");
+
+    if (!input_open(settings.input_name)) {
+        report_error(settings.input_name);
+        console_print("\nCan't find %s", settings.input_name);
+        return finish_run(false);
+    }
+    if (settings.to_file && !open_output_file()) {
+        input_close();
+        return finish_run(false);
+    }
+    if (settings.to_aux) aux_channel_start();
+
+    channels_begin();
+    if (handover == LineHandover::characters) channels.whole_records = false;
+    convert_stream();
+    input_close();
+    bool complete = !input_failed() && !output_name_missing();
+    if (settings.to_file && !file_channel_close()) complete = false;
+    return finish_run(complete);
+}
