@@ -141,7 +141,6 @@ bool read_options(int word_count, char **words) {
         case 'A':
             settings.to_aux = true;
             console_print("Output to AUX\n");
-            aux_channel_open();
             break;
         case 'Z':
             settings.checksum_adjust = 0;
@@ -193,7 +192,7 @@ int korvan_main(int word_count, char **words) {
         return finish_run(false);
     }
     if (settings.to_file) {
-        const FileOpen opened = file_channel_open(settings.output_name);
+        const FileOpen opened = file_channel_open();
         if (opened != FileOpen::opened) {
             if (opened == FileOpen::is_input)
                 report_problem(settings.output_name, "is the input file");
@@ -203,7 +202,7 @@ int korvan_main(int word_count, char **words) {
             return finish_run(false);
         }
     }
-    if (settings.to_aux) aux_channel_start();
+    if (settings.to_aux) aux_channel_open();
 
     channels_begin();
     convert_stream();

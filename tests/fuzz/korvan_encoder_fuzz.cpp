@@ -84,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const std::string image_name = "/proc/self/fd/" + std::to_string(image_file);
         const std::string stream_name = "/proc/self/fd/" + std::to_string(stream_file);
         CHECK(input_open(image_name.c_str()));
-        CHECK(file_channel_open(stream_name.c_str()) == FileOpen::opened);
+        settings.output_name = stream_name.c_str();
+        CHECK(file_channel_open() == FileOpen::opened);
         channels_begin();
         channels.whole_records = whole_records;
         byte_position = 0;

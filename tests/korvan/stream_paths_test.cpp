@@ -65,8 +65,7 @@ Output convert(const ScratchDir &dir, std::vector<std::string> words, bool whole
     EXPECT_TRUE(read_options(static_cast<int>(argv.size()), argv.data()));
     settings.input_name = argv[0];
     EXPECT_TRUE(input_open(settings.input_name));
-    const bool opened =
-        !settings.to_file || file_channel_open(settings.output_name) == FileOpen::opened;
+    const bool opened = !settings.to_file || file_channel_open() == FileOpen::opened;
     EXPECT_TRUE(opened);
     channels_begin();
     EXPECT_TRUE(channels.whole_records);
