@@ -105,6 +105,13 @@ Received receive_until_end(const DefaultPty &pty, size_t end_count = 1) {
     return got;
 }
 
+// NL to CR NL, as a terminal at its default settings sends it on.
+std::string mapped(const std::string &s) {
+    std::string out;
+    for (char c : s) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
 class SerialLine : public ::testing::Test {
   protected:
     void SetUp() override { dir.write("in.bin", random_image(1000)); }
@@ -205,6 +212,44 @@ TEST_F(SerialLine, RunsThatFailAreLeftAsFound) {
     }
 }
 
+TEST_F(SerialLine, LineSettingsThatFailAreReportedWithStatusOne) {
+    ASSERT_EQ(korvan(dir, {"in.bin", "F", "ref.hex"}).status, 0);
+    const std::string stream = dir.read("ref.hex");
+    struct Case {
+        const char *failure; // the call that fails (line_failure_shim.cpp)
+        bool on_file;        // the terminal is F's, else the serial device
+        bool raw;            // the send went out raw all the same
+    };
+    const Case cases[] = {
+        {"read", false, false}, {"set", false, false},    {"set", true, false},
+        {"drain", false, true}, {"restore", false, true}, {"drain", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.failure) + (c.on_file ? " on F" : " on A"));
+        DefaultPty line;
+        const termios before = line.settings();
+        RunOptions options = aux_on(line);
+        options.env.insert(options.env.end(), {"LD_PRELOAD=" LINE_FAILURE_SHIM,
+                                               std::string("KORVAN_LINE_FAILURE=") + c.failure,
+                                               "ASAN_OPTIONS=verify_asan_link_order=0"});
+        const std::vector<std::string> args =
+            c.on_file ? std::vector<std::string>{"in.bin", "F", line.slave_name()}
+                      : std::vector<std::string>{"in.bin", "A"};
+        RunResult r;
+        std::thread run([&] { r = korvan(dir, args, options); });
+        const Received got = receive_until_end(line);
+        run.join();
+        const std::string label =
+            c.on_file ? line.slave_name() : "auxiliary device " + line.slave_name();
+        EXPECT_EQ(r.err, "korvan: " + label + ": Input/output error\n");
+        EXPECT_EQ(r.status, 1);
+        // Without its settings the device is used as it is.
+        EXPECT_EQ(got.bytes, c.raw ? stream : mapped(stream));
+        // A failed drain still puts the settings back.
+        if (std::string(c.failure) != "restore") expect_same_settings(before, line.settings());
+    }
+}
+
 // Starts the built program in the scratch folder with standard error on
 // stderr_path, and returns its process id.
 pid_t start_korvan(const ScratchDir &dir, const std::vector<std::string> &args,
@@ -277,13 +322,6 @@ TEST_F(SerialLine, StopSignalInAPacedSendRestoresTheLineErasesTheProgressAndEnds
         EXPECT_EQ(erased.find_first_not_of(' '), erased.size() - 1) << shown;
         EXPECT_GE(erased.size() - 1, blanks - last - 1);
     }
-}
-
-// NL to CR NL, as a terminal at its default settings sends it on.
-std::string mapped(const std::string &s) {
-    std::string out;
-    for (char c : s) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return out;
 }
 
 TEST_F(SerialLine, TheUsersOwnTerminalsAreNeverChanged) {
