@@ -1,5 +1,6 @@
 #include "host.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -8,6 +9,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <initializer_list>
+#include <iterator>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -80,9 +82,10 @@ struct SavedLine {
 SavedLine saved_lines[2] = {{-1, {}}, {-1, {}}};
 
 SavedLine *saved_line(int handle) {
-    for (SavedLine &line : saved_lines)
-        if (line.handle == handle) return &line;
-    return nullptr;
+    SavedLine *const found =
+        std::find_if(std::begin(saved_lines), std::end(saved_lines),
+                     [handle](const SavedLine &line) { return line.handle == handle; });
+    return found != std::end(saved_lines) ? found : nullptr;
 }
 
 constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
