@@ -37,7 +37,7 @@ FileOpen channel_open(OutputChannel *channel, const char *name, const char *labe
     }
     channel->handle = handle;
     channel->failed = false;
-    if (other.handle >= 0 && host_same_terminal(handle, other.handle)) return FileOpen::opened;
+    if (host_same_terminal(handle, other.handle)) return FileOpen::opened;
     if (host_line_make_raw(handle) == LineSetup::failed) {
         report_error(label);
         channel->line_trouble = true;
