@@ -126,7 +126,7 @@ class SerialLine : public ::testing::Test {
 };
 
 TEST_F(SerialLine, ReceivesTheStreamOfTheFileByteForByteAndIsLeftAsFound) {
-    const std::vector<std::string> pacings[] = {{}, {"W", "1"}, {"M", "100"}, {"W", "1", "M", "5"}};
+    const std::vector<std::string> pacings[] = {{}, {"W", "2"}, {"M", "200"}, {"W", "2", "M", "5"}};
     for (const auto &pacing : pacings) {
         std::string what = "pacing";
         for (const auto &w : pacing) what += " " + w;
@@ -144,7 +144,7 @@ TEST_F(SerialLine, ReceivesTheStreamOfTheFileByteForByteAndIsLeftAsFound) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(got.bytes, dir.read("out.hex"));
         EXPECT_EQ(got.bytes.size(), 2430u);
-        // A paced send lasts long enough to look at the line while it runs.
+        // A paced send lasts long enough (0.5 s or more) to look at the line while it runs.
         if (!pacing.empty()) expect_raw_for_the_send(got.first_seen);
         expect_same_settings(before, aux.settings());
     }
@@ -185,7 +185,7 @@ TEST_F(SerialLine, RunsThatFailAreLeftAsFound) {
     };
     const Case cases[] = {
         {"the file fails on the way",
-         {"in.bin", "A", "F", "/dev/full", "W", "1"},
+         {"in.bin", "A", "F", "/dev/full", "W", "2"},
          "korvan: /dev/full: No space left on device\n",
          true},
         {"the input is missing",
@@ -304,7 +304,7 @@ TEST_F(SerialLine, StopSignalInAPacedSendRestoresTheLineErasesTheProgressAndEnds
         expect_raw_for_the_send(during);
         expect_same_settings(before, after);
         EXPECT_EQ(got, stream.substr(0, got.size()));
-        EXPECT_GT(got.size(), 100u);
+        EXPECT_GE(got.size(), 77u); // the first record line at least
         EXPECT_LT(got.size(), stream.size());
         // The file keeps whole records.
         const std::string file = dir.read("out.hex");
