@@ -9,105 +9,120 @@
 
 OutputChannels channels;
 
-FileOpen file_channel_open(const char *name) {
-    channels.file_name = name;
-    channels.file_failed = false;
-    channels.file_fill = 0;
-    channels.file_in_blocks = channels.file_line_blocks = false;
-    output_handle = host_open_output(name);
-    if (output_handle < 0) return FileOpen::failed;
-    if (host_same_file(output_handle, input_handle)) {
-        host_close(output_handle);
-        output_handle = -1;
+namespace {
+
+// Opens the file or device that name stands for as the channel, checks it
+// and prepares it. The input file itself is refused and left untouched; a
+// regular file is emptied. A terminal other than the user's own is set raw
+// for the run, unless the other channel reaches the same terminal and has
+// seen to it: its settings are saved once, from before the run. A terminal
+// whose settings cannot be read or set is reported and used as it is.
+FileOpen channel_open(OutputChannel *channel, const char *name, const char *label,
+                      const OutputChannel &other) {
+    *channel = OutputChannel{-1, label, true, false};
+    const int handle = host_open_output(name);
+    if (handle < 0) return FileOpen::failed;
+    if (host_same_file(handle, input_handle)) {
+        host_close(handle);
         return FileOpen::is_input;
     }
-    if (!host_empty_file(output_handle)) {
+    if (!host_empty_file(handle)) {
         const int reason = errno;
-        host_close(output_handle);
-        output_handle = -1;
+        host_close(handle);
         errno = reason;
         return FileOpen::failed;
     }
-    channels.file_in_blocks = host_is_regular_file(output_handle);
-    channels.file_line_blocks = channels.file_in_blocks && stream_paced();
+    channel->handle = handle;
+    channel->failed = false;
+    if (host_same_terminal(handle, other.handle)) return FileOpen::opened;
+    if (host_line_make_raw(handle) == LineSetup::failed) {
+        report_error(label);
+        channel->line_trouble = true;
+    }
     return FileOpen::opened;
 }
 
-void file_channel_flush() {
-    if (channels.file_fill > 0 && !channels.file_failed &&
-        !host_write(output_handle, channels.file_block, channels.file_fill)) {
-        report_error(channels.file_name);
-        channels.file_failed = true;
+// Drains and restores a terminal set raw and closes the channel; false when
+// anything failed on the way.
+bool channel_close(OutputChannel *channel) {
+    bool ok = !channel->failed && !channel->line_trouble;
+    if (channel->handle >= 0) {
+        if (!host_line_restore(channel->handle)) {
+            report_error(channel->label);
+            ok = false;
+        }
+        if (!host_close(channel->handle)) {
+            report_error(channel->label);
+            ok = false;
+        }
     }
+    *channel = OutputChannel{-1, channel->label, false, false};
+    return ok;
+}
+
+} // namespace
+
+void channel_put(OutputChannel *channel, const uint8_t *bytes, size_t count) {
+    if (channel->failed) return;
+    if (!host_write(channel->handle, bytes, count)) {
+        report_error(channel->label);
+        channel->failed = true;
+    }
+}
+
+FileOpen file_channel_open() {
+    channels.file_fill = 0;
+    channels.file_in_blocks = false;
+    const FileOpen opened =
+        channel_open(&channels.file, settings.output_name, settings.output_name, channels.aux);
+    if (opened == FileOpen::opened)
+        channels.file_in_blocks = host_is_regular_file(channels.file.handle);
+    return opened;
+}
+
+void file_channel_flush() {
+    if (channels.file_fill > 0)
+        channel_put(&channels.file, channels.file_block, channels.file_fill);
     channels.file_fill = 0;
 }
 
-void file_channel_put_device(uint8_t c) {
-    if (!channels.file_failed && !host_write(output_handle, &c, 1)) {
-        report_error(channels.file_name);
-        channels.file_failed = true;
-    }
+void file_block_add(size_t length) {
+    channels.file_fill += length;
+    if (channels.file_fill < FILE_BLOCK_SIZE) return;
+    const size_t over = channels.file_fill - FILE_BLOCK_SIZE;
+    channel_put(&channels.file, channels.file_block, FILE_BLOCK_SIZE);
+    memcpy(channels.file_block, channels.file_block + FILE_BLOCK_SIZE, over);
+    channels.file_fill = over;
 }
 
 bool file_channel_close() {
     file_channel_flush();
-    bool ok = !channels.file_failed;
-    if (!host_close(output_handle)) {
-        report_error(channels.file_name);
-        ok = false;
-    }
-    output_handle = -1;
-    return ok;
+    return channel_close(&channels.file);
 }
 
 void aux_channel_open() {
-    if (aux_handle >= 0) host_close(aux_handle);
     snprintf(channels.aux_label, sizeof channels.aux_label, "auxiliary device %s",
              host_device_path("AUX"));
-    aux_handle = host_open_aux();
-    channels.aux_failed = aux_handle < 0;
-    if (channels.aux_failed) report_error(channels.aux_label);
-}
-
-void aux_channel_start() {
-    if (aux_handle < 0) return;
-    if (host_same_file(aux_handle, input_handle)) {
-        report_problem(channels.aux_label, "is the input file");
-    } else if (!host_empty_file(aux_handle)) {
-        report_error(channels.aux_label);
-    } else {
-        return;
-    }
-    host_close(aux_handle);
-    aux_handle = -1;
-    channels.aux_failed = true;
-}
-
-bool aux_channel_close() {
-    bool ok = !channels.aux_failed;
-    if (aux_handle >= 0 && !host_close(aux_handle)) {
-        report_error(channels.aux_label);
-        ok = false;
-    }
-    aux_handle = -1;
-    channels.aux_failed = false;
-    return ok;
-}
-
-void aux_put(uint8_t c) {
-    // A device that did not open, or that has failed once, loses its
-    // characters; the failure was reported when it happened.
-    if (aux_handle < 0 || channels.aux_failed) return;
-    if (!host_write(aux_handle, &c, 1)) {
-        report_error(channels.aux_label);
-        channels.aux_failed = true;
+    switch (channel_open(&channels.aux, "AUX", channels.aux_label, channels.file)) {
+    case FileOpen::opened: break;
+    case FileOpen::is_input: report_problem(channels.aux_label, "is the input file"); break;
+    case FileOpen::failed: report_error(channels.aux_label); break;
     }
 }
+
+bool aux_channel_close() { return channel_close(&channels.aux); }
 
 void channels_begin() {
+    channels.file_line_blocks = channels.file_in_blocks && stream_paced();
     channels.whole_records =
         !stream_paced() && !settings.to_aux && (!settings.to_file || channels.file_in_blocks);
     if (channels.whole_records) console_gather_blocks();
+}
+
+bool channels_reach_stderr_terminal() {
+    return (settings.to_console && host_stdout_shares_stderr_terminal()) ||
+           (settings.to_file && host_on_stderr_terminal(channels.file.handle)) ||
+           (settings.to_aux && host_on_stderr_terminal(channels.aux.handle));
 }
 
 uint8_t *channels_line_space() {
@@ -119,13 +134,5 @@ uint8_t *channels_line_space() {
 
 void channels_put_line(const uint8_t *line, size_t length) {
     if (settings.to_console) console_put_line(line, length);
-    if (!settings.to_file) return;
-    channels.file_fill += length;
-    if (channels.file_fill >= FILE_BLOCK_SIZE) {
-        const size_t over = channels.file_fill - FILE_BLOCK_SIZE;
-        channels.file_fill = FILE_BLOCK_SIZE;
-        file_channel_flush();
-        memcpy(channels.file_block, channels.file_block + FILE_BLOCK_SIZE, over);
-        channels.file_fill = over;
-    }
+    if (settings.to_file) file_block_add(length);
 }

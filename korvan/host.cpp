@@ -1,6 +1,7 @@
 #include "host.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -8,9 +9,11 @@
 #include <ctime>
 #include <fcntl.h>
 #include <initializer_list>
+#include <iterator>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -31,8 +34,10 @@ int open_device(const char *path, int flags) {
 // The status line: standard error's terminal opened once more, on its own
 // open file description, so that it can be written without waiting while
 // standard error itself is left as the shell handed it over.
-int status_fd = -1;
-size_t status_shown; // characters of the line on the terminal now
+// Atomic, since the stop signals' handler erases the line too.
+std::atomic<int> status_fd = -1;
+std::atomic<size_t> status_shown; // characters of the line on the terminal now
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<size_t>::is_always_lock_free);
 
 void write_status(const char *bytes, size_t count) {
     ssize_t put;
@@ -64,6 +69,67 @@ long long monotonic_ns() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
+
+// The terminals set raw for the run, one for each output channel, with the
+// settings they had before. A slot is taken when its handle is 0 or more;
+// the settings are in place before the handle is, so that the stop signals'
+// handler never puts back a half-written copy.
+struct SavedLine {
+    volatile sig_atomic_t handle;
+    termios settings;
+};
+SavedLine saved_lines[2] = {{-1, {}}, {-1, {}}};
+
+SavedLine *saved_line(int handle) {
+    SavedLine *const found =
+        std::find_if(std::begin(saved_lines), std::end(saved_lines),
+                     [handle](const SavedLine &line) { return line.handle == handle; });
+    return found != std::end(saved_lines) ? found : nullptr;
+}
+
+constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Async-signal-safe throughout: tcsetattr, fcntl, write, signal,
+// sigprocmask and raise. The settings are put back without waiting for the
+// output to drain.
+void on_stop_signal(int signal_number) {
+    for (const SavedLine &line : saved_lines)
+        if (line.handle >= 0) tcsetattr(line.handle, TCSANOW, &line.settings);
+    erase_status_line();
+    signal(signal_number, SIG_DFL);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal_number);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(signal_number);
+}
+
+// Installs the handler once. A stop signal that the process was started
+// with ignored (nohup, a background job) stays ignored.
+void catch_stop_signals() {
+    static bool caught;
+    if (caught) return;
+    caught = true;
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    for (int s : STOP_SIGNALS) sigaddset(&action.sa_mask, s);
+    for (int s : STOP_SIGNALS) {
+        struct sigaction before {};
+        if (sigaction(s, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+            sigaction(s, &action, nullptr);
+    }
+}
+
+// The device number of the terminal behind a descriptor: through /dev/tty
+// or /dev/console the one of the terminal itself. -1 for anything else.
+long long terminal_number(int handle) {
+    if (isatty(handle) != 1) return -1;
+    unsigned int number = 0;
+    if (ioctl(handle, TIOCGDEV, &number) == 0) return number;
+    struct stat st;
+    return fstat(handle, &st) == 0 ? static_cast<long long>(st.st_rdev) : -1;
 }
 
 } // namespace
@@ -112,8 +178,6 @@ int host_open_output(const char *name) {
                              : open(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
 }
 
-int host_open_aux() { return host_open_output("AUX"); }
-
 bool host_same_file(int handle, int other) {
     struct stat a, b;
     return fstat(handle, &a) == 0 && fstat(other, &b) == 0 && S_ISREG(a.st_mode) &&
@@ -151,6 +215,58 @@ bool host_is_regular_file(int handle) {
     return fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+LineSetup host_line_make_raw(int handle) {
+    termios settings;
+    if (tcgetattr(handle, &settings) != 0)
+        return errno == ENOTTY ? LineSetup::not_terminal : LineSetup::failed;
+    if (tcgetsid(handle) == getsid(0) || host_same_terminal(handle, STDOUT_FILENO) ||
+        host_same_terminal(handle, STDERR_FILENO))
+        return LineSetup::users_own;
+    SavedLine *const line = saved_line(-1);
+    if (line == nullptr) {
+        errno = EMFILE;
+        return LineSetup::failed;
+    }
+    termios raw = settings;
+    // With OPOST off none of the output mappings (NL to CR NL and the like)
+    // applies. The echo flags other than ECHO and ECHONL act only with ECHO.
+    raw.c_oflag &= ~tcflag_t{OPOST};
+    raw.c_lflag &= ~tcflag_t{ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL | ECHOPRT | ECHOKE | ICANON |
+                             ISIG | IEXTEN};
+    raw.c_iflag &= ~tcflag_t{INLCR | IGNCR | ICRNL};
+    line->settings = settings;
+    catch_stop_signals();
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    line->handle = handle;
+    if (tcsetattr(handle, TCSANOW, &raw) != 0) {
+        const int reason = errno;
+        line->handle = -1;
+        errno = reason;
+        return LineSetup::failed;
+    }
+    return LineSetup::made_raw;
+}
+
+bool host_line_restore(int handle) {
+    SavedLine *const line = saved_line(handle);
+    if (line == nullptr) return true;
+    int drained;
+    while ((drained = tcdrain(handle)) != 0 && errno == EINTR) {
+    }
+    const int reason = errno;
+    const bool restored = tcsetattr(handle, TCSANOW, &line->settings) == 0;
+    line->handle = -1;
+    if (drained != 0) errno = reason;
+    return drained == 0 && restored;
+}
+
+bool host_same_terminal(int handle, int other) {
+    const long long number = terminal_number(handle);
+    return number >= 0 && number == terminal_number(other);
+}
+
+bool host_on_stderr_terminal(int handle) { return host_same_terminal(handle, STDERR_FILENO); }
+
 long long host_clock_ns() { return monotonic_ns(); }
 
 void host_wait_until(long long deadline_ns) {
@@ -175,12 +291,7 @@ long long host_file_size(int handle) {
 
 bool host_stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
-bool host_stdout_shares_stderr_terminal() {
-    struct stat out, err;
-    return isatty(STDOUT_FILENO) == 1 && isatty(STDERR_FILENO) == 1 &&
-           fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 &&
-           out.st_rdev == err.st_rdev;
-}
+bool host_stdout_shares_stderr_terminal() { return host_on_stderr_terminal(STDOUT_FILENO); }
 
 bool host_status_line_open() {
     if (isatty(STDERR_FILENO) != 1) return false;
@@ -190,6 +301,7 @@ bool host_status_line_open() {
     if (status_fd < 0 && ttyname_r(STDERR_FILENO, name, sizeof name) == 0)
         status_fd = open(name, flags); // without /proc
     status_shown = 0;
+    if (status_fd >= 0) catch_stop_signals();
     return status_fd >= 0;
 }
 

@@ -31,11 +31,6 @@ int host_open_input(const char *name);
 // host path must exist. Returns a descriptor, or -1 with errno saying why.
 int host_open_output(const char *name);
 
-// Opens the serial device that stands for AUX for writing, as
-// host_open_output does for the name AUX. Line settings are left as they
-// are. Returns a descriptor, or -1 with errno saying why.
-int host_open_aux();
-
 // Whether the two descriptors are one and the same regular file (the same
 // device and inode).
 bool host_same_file(int handle, int other);
@@ -55,6 +50,36 @@ bool host_close(int handle);
 
 // Whether the descriptor is a regular file.
 bool host_is_regular_file(int handle);
+
+// The line settings of a terminal written to for the run.
+enum class LineSetup {
+    not_terminal, // a file, a printer, a FIFO: used as it is
+    users_own,    // the controlling terminal, or standard output's or error's: never changed
+    made_raw,     // saved and set raw; host_line_restore puts it back
+    failed,       // a terminal whose settings could not be read or set; errno says why
+};
+
+// For a terminal that is not the user's own, saves its settings and switches
+// off, for the run, everything that changes, adds or echoes bytes: output
+// processing, echo, canonical input, signal characters and the CR and NL
+// mappings of input. Speed, character size, parity, stop bits and flow
+// control stay as they were set. From then on until its restore, SIGINT,
+// SIGTERM and SIGHUP put the saved settings back at once, erase the status
+// line, and end the process by the same signal. Room for two terminals, one
+// for each output channel.
+LineSetup host_line_make_raw(int handle);
+
+// Waits until the terminal has sent everything written to it, then puts back
+// the settings that host_line_make_raw saved, even when the wait failed.
+// False, with errno saying why (the first failure), when either failed.
+bool host_line_restore(int handle);
+
+// Whether the two descriptors reach one terminal, by whatever name (/dev/tty
+// included) each was opened.
+bool host_same_terminal(int handle, int other);
+
+// Whether the descriptor writes to the terminal that standard error is.
+bool host_on_stderr_terminal(int handle);
 
 // The pacing clock: monotonic, in nanoseconds.
 constexpr long long PAUSE_UNIT_NS = 100'000; // one count of W or M

@@ -1,6 +1,7 @@
 #include "progress.h"
 
 #include "encoder.h"
+#include "channels.h"
 #include "host.h"
 #include "pacing.h"
 #include "settings.h"
@@ -76,8 +77,8 @@ StreamPlan plan_stream(long long input_size) {
 void progress_begin() {
     progress_shown = false;
     if (!stream_paced()) return;
-    // The line would tear the hex on the terminal that shows it.
-    if (settings.to_console && host_stdout_shares_stderr_terminal()) return;
+    // The line would tear the hex on a terminal that a channel writes to.
+    if (channels_reach_stderr_terminal()) return;
     const long long size = host_file_size(input_handle);
     size_known = size >= 0;
     if (size_known) {

@@ -21,7 +21,7 @@ int finish_run(bool complete) {
 
 // Opens the output file; false, reported, when it cannot be used.
 bool open_output_file() {
-    const FileOpen opened = file_channel_open(settings.output_name);
+    const FileOpen opened = file_channel_open();
     if (opened == FileOpen::opened) return true;
     if (opened == FileOpen::is_input)
         report_problem(settings.output_name, "is the input file");
@@ -61,7 +61,7 @@ int run_conversion(int word_count, char **words, LineHandover handover) {
         input_close();
         return finish_run(false);
     }
-    if (settings.to_aux) aux_channel_start();
+    if (settings.to_aux) aux_channel_open();
 
     channels_begin();
     if (handover == LineHandover::characters) channels.whole_records = false;

@@ -2,8 +2,6 @@
 
 ConverterSettings settings;
 int input_handle = -1;
-int output_handle = -1;
-int aux_handle = -1;
 
 void reset_settings() {
     settings = ConverterSettings{
@@ -24,6 +22,4 @@ void reset_settings() {
         .skip_count = 0,
     };
     input_handle = -1;
-    output_handle = -1;
-    aux_handle = -1;
 }

@@ -1,4 +1,4 @@
-// The option values of one run and the three channel handles.
+// The option values of one run and the input handle.
 //
 // The command line fills these before the conversion starts; afterwards only
 // load_address and skip_count change, and only through the encoder.
@@ -8,7 +8,8 @@
 
 struct ConverterSettings {
     const char *input_name;    // file to convert (the first word, held whole)
-    const char *output_name;   // file that receives the hex stream; "" when none
+    const char *output_name;   // file that receives the hex stream; "" when none; also the
+                               // name that the file channel's diagnostics give
     uint16_t checksum_adjust;  // 1: two's-complement checksums, 0: ones' complement
     bool to_file;              // hex stream to the output file
     bool to_aux;               // hex stream to the auxiliary device
@@ -26,12 +27,11 @@ struct ConverterSettings {
 
 extern ConverterSettings settings;
 
-// Open files and devices, as host descriptors; -1 when not open.
+// The input file, as a host descriptor; -1 when not open. The output
+// channels keep their own (channels.h).
 extern int input_handle;
-extern int output_handle;
-extern int aux_handle;
 
-// Every setting at its default, no handle open.
+// Every setting at its default, the input not open.
 void reset_settings();
 
 // A 16-bit word read as a signed number.

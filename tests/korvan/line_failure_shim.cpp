@@ -1,0 +1,50 @@
+// Preloaded into the built converter to make a terminal's line settings
+// fail as a broken or vanished serial port would: KORVAN_LINE_FAILURE says
+// which call fails with EIO: "read" (tcgetattr), "set" (the first
+// tcsetattr, which makes the line raw), "drain" (tcdrain) or "restore" (the
+// second tcsetattr, which puts the settings back).
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <termios.h>
+
+namespace {
+
+bool failing(const char *call) {
+    const char *which = getenv("KORVAN_LINE_FAILURE");
+    return which != nullptr && strcmp(which, call) == 0;
+}
+
+template <typename F> F next(const char *name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+int set_calls;
+
+} // namespace
+
+extern "C" int tcgetattr(int fd, termios *settings) {
+    if (failing("read")) {
+        errno = EIO;
+        return -1;
+    }
+    return next<int (*)(int, termios *)>("tcgetattr")(fd, settings);
+}
+
+extern "C" int tcsetattr(int fd, int when, const termios *settings) {
+    ++set_calls;
+    if ((set_calls == 1 && failing("set")) || (set_calls == 2 && failing("restore"))) {
+        errno = EIO;
+        return -1;
+    }
+    return next<int (*)(int, int, const termios *)>("tcsetattr")(fd, when, settings);
+}
+
+extern "C" int tcdrain(int fd) {
+    if (failing("drain")) {
+        errno = EIO;
+        return -1;
+    }
+    return next<int (*)(int)>("tcdrain")(fd);
+}

@@ -1,0 +1,422 @@
+// The serial line as a new user finds it: a pseudo-terminal left at Linux's
+// default settings (NL to CR NL on output, echo, canonical input, signal
+// characters), as a serial port that nobody has set up. The reader gets the
+// stream byte for byte, nothing it sends comes back, and the settings after
+// the run are the ones before it, however the run ends.
+#include "korvan_run.h"
+#include "raw_pty.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+namespace {
+
+termios linux_defaults() {
+    int master = -1, slave = -1;
+    termios settings{};
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) tcgetattr(slave, &settings);
+    close(master);
+    close(slave);
+    return settings;
+}
+
+// A pseudo-terminal at the settings the kernel gives a new one.
+class DefaultPty : public RawPty {
+  public:
+    DefaultPty() {
+        const termios settings = linux_defaults();
+        tcsetattr(slave(), TCSANOW, &settings);
+    }
+    termios settings() const {
+        termios now{};
+        tcgetattr(slave(), &now);
+        return now;
+    }
+    // 1200 baud and XON/XOFF both ways, which a pseudo-terminal keeps.
+    void set_slow_with_flow_control() const {
+        termios slow = settings();
+        cfsetispeed(&slow, B1200);
+        cfsetospeed(&slow, B1200);
+        slow.c_iflag |= IXON | IXOFF;
+        tcsetattr(slave(), TCSANOW, &slow);
+    }
+};
+
+void expect_same_settings(const termios &before, const termios &after) {
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(cfgetispeed(&after), cfgetispeed(&before));
+    EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+    for (size_t i = 0; i < NCCS; ++i) EXPECT_EQ(after.c_cc[i], before.c_cc[i]) << "c_cc " << i;
+}
+
+// Raw as the send needs it, with the speed and flow control set beforehand.
+void expect_raw_for_the_send(const termios &during) {
+    EXPECT_EQ(during.c_oflag & OPOST, 0u);
+    EXPECT_EQ(during.c_lflag & (ECHO | ECHONL | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(during.c_iflag & (INLCR | IGNCR | ICRNL), 0u);
+    EXPECT_EQ(during.c_iflag & (IXON | IXOFF), tcflag_t{IXON | IXOFF});
+    EXPECT_EQ(cfgetospeed(&during), speed_t{B1200});
+}
+
+// Every byte doubled: the file channel and the serial device on one line.
+std::string doubled(const std::string &s) {
+    std::string out;
+    for (char c : s) out += std::string(2, c);
+    return out;
+}
+
+// The master side, read while the program runs, with the bytes that
+// arrived and what the line's settings were when the first of them came.
+struct Received {
+    std::string bytes;
+    termios first_seen{};
+};
+
+Received receive_until_end(const DefaultPty &pty, size_t end_count = 1) {
+    Received got;
+    const auto deadline = steady_clock::now() + 60s;
+    char buf[4096];
+    while (static_cast<size_t>(std::count(got.bytes.begin(), got.bytes.end(), '\x1A')) <
+               end_count &&
+           steady_clock::now() < deadline) {
+        pollfd fd{pty.master(), POLLIN, 0};
+        if (poll(&fd, 1, 1000) <= 0) continue;
+        const ssize_t n = read(pty.master(), buf, sizeof buf);
+        if (n <= 0) break;
+        if (got.bytes.empty()) got.first_seen = pty.settings();
+        got.bytes.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+// NL to CR NL, as a terminal at its default settings sends it on.
+std::string mapped(const std::string &s) {
+    std::string out;
+    for (char c : s) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
+class SerialLine : public ::testing::Test {
+  protected:
+    void SetUp() override { dir.write("in.bin", random_image(1000)); }
+
+    RunOptions aux_on(const DefaultPty &pty) const {
+        RunOptions options;
+        options.env = {"KORVAN_AUX=" + pty.slave_name()};
+        return options;
+    }
+
+    ScratchDir dir;
+};
+
+TEST_F(SerialLine, ReceivesTheStreamOfTheFileByteForByteAndIsLeftAsFound) {
+    const std::vector<std::string> pacings[] = {{}, {"W", "2"}, {"M", "200"}, {"W", "2", "M", "5"}};
+    for (const auto &pacing : pacings) {
+        std::string what = "pacing";
+        for (const auto &w : pacing) what += " " + w;
+        SCOPED_TRACE(what);
+        DefaultPty aux;
+        aux.set_slow_with_flow_control();
+        const termios before = aux.settings();
+        std::vector<std::string> args{"in.bin", "A", "F", "out.hex"};
+        args.insert(args.end(), pacing.begin(), pacing.end());
+        RunResult r;
+        std::thread run([&] { r = korvan(dir, args, aux_on(aux)); });
+        const Received got = receive_until_end(aux);
+        run.join();
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(got.bytes, dir.read("out.hex"));
+        EXPECT_EQ(got.bytes.size(), 2430u);
+        // A paced send lasts long enough (0.5 s or more) to look at the line while it runs.
+        if (!pacing.empty()) expect_raw_for_the_send(got.first_seen);
+        expect_same_settings(before, aux.settings());
+    }
+}
+
+TEST_F(SerialLine, WhatTheReceiverSendsIsNotEchoedAndXoffStillHoldsTheSend) {
+    DefaultPty aux;
+    const termios before = aux.settings();
+    RunResult r;
+    // 2430 characters at 0.5 ms each.
+    std::thread run([&] {
+        r = korvan(dir, {"in.bin", "A", "F", "out.hex", "W", "5"}, aux_on(aux));
+    });
+    std::string got = joined(aux.read_until(':', 30s));
+    const std::string answer = "ack\r\n\x03?\n";
+    ASSERT_EQ(write(aux.master(), answer.data(), answer.size()),
+              static_cast<ssize_t>(answer.size()));
+    // XOFF: once the line has taken it, nothing more arrives until XON.
+    ASSERT_EQ(write(aux.master(), "\x13", 1), 1);
+    got += joined(aux.read_until('\0', 500ms));
+    const std::string held = joined(aux.read_until('\0', 500ms));
+    EXPECT_EQ(held, "");
+    got += held;
+    ASSERT_EQ(write(aux.master(), "\x11", 1), 1);
+    got += joined(aux.read_until('\x1A', 60s));
+    run.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(got, dir.read("out.hex"));
+    expect_same_settings(before, aux.settings());
+}
+
+TEST_F(SerialLine, RunsThatFailAreLeftAsFound) {
+    struct Case {
+        const char *why;
+        std::vector<std::string> args;
+        std::string err;
+        bool sends;
+    };
+    const Case cases[] = {
+        {"the file fails on the way",
+         {"in.bin", "A", "F", "/dev/full", "W", "2"},
+         "korvan: /dev/full: No space left on device\n",
+         true},
+        {"the input is missing",
+         {"none.bin", "A"},
+         "korvan: none.bin: No such file or directory\n",
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        DefaultPty aux;
+        aux.set_slow_with_flow_control();
+        const termios before = aux.settings();
+        RunResult r;
+        std::thread run([&] { r = korvan(dir, c.args, aux_on(aux)); });
+        const Received got = c.sends ? receive_until_end(aux) : Received{};
+        run.join();
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, 1);
+        if (c.sends) {
+            EXPECT_EQ(got.bytes.size(), 2430u);
+            expect_raw_for_the_send(got.first_seen);
+        }
+        expect_same_settings(before, aux.settings());
+    }
+}
+
+TEST_F(SerialLine, LineSettingsThatFailAreReportedWithStatusOne) {
+    ASSERT_EQ(korvan(dir, {"in.bin", "F", "ref.hex"}).status, 0);
+    const std::string stream = dir.read("ref.hex");
+    struct Case {
+        const char *failure; // the call that fails (line_failure_shim.cpp)
+        bool on_file;        // the terminal is F's, else the serial device
+        bool raw;            // the send went out raw all the same
+    };
+    const Case cases[] = {
+        {"read", false, false}, {"set", false, false},    {"set", true, false},
+        {"drain", false, true}, {"restore", false, true}, {"drain", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.failure) + (c.on_file ? " on F" : " on A"));
+        DefaultPty line;
+        const termios before = line.settings();
+        RunOptions options = aux_on(line);
+        options.env.insert(options.env.end(), {"LD_PRELOAD=" LINE_FAILURE_SHIM,
+                                               std::string("KORVAN_LINE_FAILURE=") + c.failure,
+                                               "ASAN_OPTIONS=verify_asan_link_order=0"});
+        const std::vector<std::string> args =
+            c.on_file ? std::vector<std::string>{"in.bin", "F", line.slave_name()}
+                      : std::vector<std::string>{"in.bin", "A"};
+        RunResult r;
+        std::thread run([&] { r = korvan(dir, args, options); });
+        const Received got = receive_until_end(line);
+        run.join();
+        const std::string label =
+            c.on_file ? line.slave_name() : "auxiliary device " + line.slave_name();
+        EXPECT_EQ(r.err, "korvan: " + label + ": Input/output error\n");
+        EXPECT_EQ(r.status, 1);
+        // Without its settings the device is used as it is.
+        EXPECT_EQ(got.bytes, c.raw ? stream : mapped(stream));
+        // A failed drain still puts the settings back.
+        if (std::string(c.failure) != "restore") expect_same_settings(before, line.settings());
+    }
+}
+
+// Starts the built program in the scratch folder with standard error on
+// stderr_path, and returns its process id.
+pid_t start_korvan(const ScratchDir &dir, const std::vector<std::string> &args,
+                   const std::string &aux, const std::string &stderr_path) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    const int null = open("/dev/null", O_RDWR);
+    const int err = open(stderr_path.c_str(), O_WRONLY | O_NOCTTY);
+    if (null < 0 || err < 0 || chdir(dir.path().c_str()) != 0) _exit(125);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(err, 2);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    setenv("KORVAN_AUX", aux.c_str(), 1);
+    std::vector<char *> argv{const_cast<char *>(KORVAN_BIN)};
+    for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(KORVAN_BIN, argv.data());
+    _exit(127);
+}
+
+TEST_F(SerialLine, StopSignalInAPacedSendRestoresTheLineErasesTheProgressAndEndsBySignal) {
+    ASSERT_EQ(korvan(dir, {"in.bin", "F", "ref.hex"}).status, 0);
+    const std::string stream = dir.read("ref.hex");
+    for (const int stop : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(stop));
+        DefaultPty aux;
+        aux.set_slow_with_flow_control();
+        const termios before = aux.settings();
+        RawPty terminal; // standard error, where the progress line is drawn
+        std::string shown;
+        std::thread watch([&] { shown = joined(terminal.read_until('\0', 30s)); });
+        // 2430 characters at 1 ms each: the progress line is kept.
+        const pid_t pid = start_korvan(dir, {"in.bin", "A", "F", "out.hex", "W", "10"},
+                                       aux.slave_name(), terminal.slave_name());
+        std::string got = joined(aux.read_until('\n', 30s));
+        const termios during = aux.settings();
+        // Two drawings of the line, 0.1 s apart, have come by now.
+        std::this_thread::sleep_for(300ms);
+        ASSERT_EQ(kill(pid, stop), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const termios after = aux.settings();
+        got += joined(aux.read_until('\0', 100ms));
+        ASSERT_EQ(write(terminal.slave(), "", 1), 1);
+        watch.join();
+
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == stop) << status;
+        expect_raw_for_the_send(during);
+        expect_same_settings(before, after);
+        EXPECT_EQ(got, stream.substr(0, got.size()));
+        EXPECT_GE(got.size(), 77u); // the first record line at least
+        EXPECT_LT(got.size(), stream.size());
+        // The file keeps whole records.
+        const std::string file = dir.read("out.hex");
+        EXPECT_EQ(file, stream.substr(0, file.size()));
+        EXPECT_EQ(file.substr(file.size() - 2), "\r\n");
+        // The line was drawn and its last drawing covered with blanks.
+        shown.pop_back();
+        ASSERT_NE(shown.find("\rSent "), std::string::npos) << shown;
+        const size_t last = shown.rfind("\rSent ");
+        const size_t blanks = shown.find('\r', last + 1);
+        ASSERT_NE(blanks, std::string::npos) << shown;
+        const std::string erased = shown.substr(blanks + 1);
+        ASSERT_FALSE(erased.empty());
+        EXPECT_EQ(erased.back(), '\r') << shown;
+        EXPECT_EQ(erased.find_first_not_of(' '), erased.size() - 1) << shown;
+        EXPECT_GE(erased.size() - 1, blanks - last - 1);
+    }
+}
+
+TEST_F(SerialLine, TheUsersOwnTerminalsAreNeverChanged) {
+    ASSERT_EQ(korvan(dir, {"in.bin", "F", "ref.hex"}).status, 0);
+    const std::string stream = dir.read("ref.hex");
+    struct Case {
+        const char *why;
+        std::string script; // "$t" is the terminal
+        bool stream_alone;  // the terminal gets the stream and nothing else
+    };
+    const Case cases[] = {
+        {"X on standard output", "exec \"$0\" in.bin X W 1 >\"$t\"", false},
+        {"F naming standard output's terminal", "exec \"$0\" in.bin F \"$t\" W 1 >\"$t\"", false},
+        {"A on standard error's terminal",
+         "KORVAN_AUX=\"$t\" exec \"$0\" in.bin A W 1 2>\"$t\" >/dev/null", true},
+        {"F CON, the controlling terminal",
+         "exec setsid bash -c 'exec 3<>\"$1\" && exec \"$0\" in.bin F CON W 1 >/dev/null' \"$0\" "
+         "\"$t\"",
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        DefaultPty terminal;
+        terminal.set_slow_with_flow_control();
+        const termios before = terminal.settings();
+        RunResult r;
+        std::thread run(
+            [&] { r = korvan_script(dir, "t='" + terminal.slave_name() + "'; " + c.script); });
+        const Received got = receive_until_end(terminal);
+        run.join();
+        EXPECT_EQ(r.status, 0) << r.err;
+        // The terminal's own output processing stays on for the run.
+        expect_same_settings(before, got.first_seen);
+        expect_same_settings(before, terminal.settings());
+        if (c.stream_alone)
+            EXPECT_EQ(got.bytes, mapped(stream));
+        else
+            EXPECT_NE(got.bytes.find(mapped(stream.substr(0, 75))), std::string::npos);
+    }
+}
+
+TEST_F(SerialLine, OneTerminalReachedByTwoNamesIsSavedOnceAndRestored) {
+    ASSERT_EQ(korvan(dir, {"in.bin", "F", "ref.hex"}).status, 0);
+    const std::string stream = dir.read("ref.hex");
+    for (const std::string file_name : {"COM1", "slave"}) {
+        SCOPED_TRACE(file_name);
+        DefaultPty aux;
+        aux.set_slow_with_flow_control();
+        const termios before = aux.settings();
+        const std::string name = file_name == "slave" ? aux.slave_name() : file_name;
+        RunResult r;
+        std::thread run([&] {
+            r = korvan(dir, {"in.bin", "A", "F", name, "W", "1"}, aux_on(aux));
+        });
+        const Received got = receive_until_end(aux, 2);
+        run.join();
+        EXPECT_EQ(r.status, 0) << r.err;
+        // Each character goes to the file channel, then to the serial device.
+        EXPECT_EQ(got.bytes, doubled(stream));
+        expect_raw_for_the_send(got.first_seen);
+        expect_same_settings(before, aux.settings());
+    }
+}
+
+TEST(SerialLineProgress, NotDrawnWhenAChannelWritesToStandardErrorsTerminal) {
+    ScratchDir dir;
+    dir.write("in.bin", std::string(40, '\x33')); // 120 characters, 1.17 s at W 100
+    struct Case {
+        const char *why;
+        std::string script; // "$t" is standard error's terminal, "$o" another one
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"F on another terminal", "exec \"$0\" in.bin F \"$o\" W 100 2>\"$t\"", true},
+        {"F on that terminal", "exec \"$0\" in.bin F \"$t\" W 100 2>\"$t\"", false},
+        {"A on that terminal", "KORVAN_AUX=\"$t\" exec \"$0\" in.bin A W 100 2>\"$t\"", false},
+        {"F CON, that terminal being the controlling one",
+         "exec setsid bash -c 'exec 2<>\"$1\" && exec \"$0\" in.bin F CON W 100' \"$0\" \"$t\"",
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        RawPty terminal, other;
+        std::string shown;
+        std::thread watch([&] { shown = joined(terminal.read_until('\0', 30s)); });
+        std::thread drain([&] { other.read_until('\x1A', 30s); });
+        const RunResult r = korvan_script(dir, "t='" + terminal.slave_name() + "'; o='" +
+                                                   other.slave_name() + "'; " + c.script);
+        ASSERT_EQ(write(terminal.slave(), "", 1), 1);
+        watch.join();
+        ASSERT_EQ(write(other.slave(), "\x1A", 1), 1);
+        drain.join();
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(shown.find("Sent ") != std::string::npos, c.drawn) << shown;
+    }
+}
+
+} // namespace
