@@ -11,17 +11,16 @@ OutputChannels channels;
 
 namespace {
 
-// Opens the file or device that name stands for as the channel, checks it
-// and prepares it. The input file itself is refused and left untouched; a
-// regular file is emptied. A terminal other than the user's own is set raw
-// for the run, unless the other channel reaches the same terminal and has
-// seen to it: its settings are saved once, from before the run. A terminal
-// whose settings cannot be read or set is reported and used as it is.
-FileOpen channel_open(OutputChannel *channel, const char *name, const char *label,
-                      const OutputChannel &other) {
-    *channel = OutputChannel{-1, label, true, false};
-    const int handle = host_open_output(name);
-    if (handle < 0) return FileOpen::failed;
+// Checks the channel's freshly opened handle and prepares it. The input file
+// itself is refused, closed and left untouched; a regular file is emptied. A
+// terminal other than the user's own is set raw for the run, unless the
+// other channel reaches the same terminal and has seen to it already: its
+// settings are saved once, from before the run. A terminal whose settings
+// cannot be read or set is reported and used as it is.
+FileOpen channel_prepare(OutputChannel *channel, const OutputChannel &other) {
+    const int handle = channel->handle;
+    channel->handle = -1;
+    channel->failed = true;
     if (host_same_file(handle, input_handle)) {
         host_close(handle);
         return FileOpen::is_input;
@@ -34,9 +33,10 @@ FileOpen channel_open(OutputChannel *channel, const char *name, const char *labe
     }
     channel->handle = handle;
     channel->failed = false;
-    if (host_same_terminal(handle, other.handle)) return FileOpen::opened;
+    channel->prepared = true;
+    if (other.prepared && host_same_terminal(handle, other.handle)) return FileOpen::opened;
     if (host_line_make_raw(handle) == LineSetup::failed) {
-        report_error(label);
+        report_error(channel->label);
         channel->line_trouble = true;
     }
     return FileOpen::opened;
@@ -56,7 +56,7 @@ bool channel_close(OutputChannel *channel) {
             ok = false;
         }
     }
-    *channel = OutputChannel{-1, channel->label, false, false};
+    *channel = OutputChannel{-1, channel->label, false, false, false};
     return ok;
 }
 
@@ -73,8 +73,10 @@ void channel_put(OutputChannel *channel, const uint8_t *bytes, size_t count) {
 FileOpen file_channel_open() {
     channels.file_fill = 0;
     channels.file_in_blocks = false;
-    const FileOpen opened =
-        channel_open(&channels.file, settings.output_name, settings.output_name, channels.aux);
+    channels.file = OutputChannel{host_open_output(settings.output_name), settings.output_name,
+                                  true, false, false};
+    if (channels.file.handle < 0) return FileOpen::failed;
+    const FileOpen opened = channel_prepare(&channels.file, channels.aux);
     if (opened == FileOpen::opened)
         channels.file_in_blocks = host_is_regular_file(channels.file.handle);
     return opened;
@@ -101,9 +103,17 @@ bool file_channel_close() {
 }
 
 void aux_channel_open() {
+    if (channels.aux.handle >= 0) host_close(channels.aux.handle);
     snprintf(channels.aux_label, sizeof channels.aux_label, "auxiliary device %s",
              host_device_path("AUX"));
-    switch (channel_open(&channels.aux, "AUX", channels.aux_label, channels.file)) {
+    const int handle = host_open_output("AUX");
+    channels.aux = OutputChannel{handle, channels.aux_label, handle < 0, false, false};
+    if (handle < 0) report_error(channels.aux_label);
+}
+
+void aux_channel_start() {
+    if (channels.aux.handle < 0) return;
+    switch (channel_prepare(&channels.aux, channels.file)) {
     case FileOpen::opened: break;
     case FileOpen::is_input: report_problem(channels.aux_label, "is the input file"); break;
     case FileOpen::failed: report_error(channels.aux_label); break;

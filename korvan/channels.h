@@ -27,6 +27,7 @@ struct OutputChannel {
     const char *label = nullptr; // how diagnostics name it
     bool failed = false; // did not open, was refused, or a write failed: later bytes are dropped
     bool line_trouble = false; // a terminal whose settings could not be read or set
+    bool prepared = false;     // checked against the input, emptied, its line settings seen to
 };
 
 // The state of the channels, in one place. A regular output file is
@@ -59,7 +60,7 @@ enum class FileOpen { opened, failed, is_input };
 // Opens the file or device that settings.output_name stands for as the file
 // channel, checks it and prepares it: a missing disk file is created; the
 // input file itself is refused (is_input) and left untouched; a regular file
-// is emptied; a terminal is set raw for the run (see channel_open). With
+// is emptied; a terminal is set raw for the run (see channel_prepare). With
 // failed, errno says why.
 FileOpen file_channel_open();
 // Writes the waiting bytes of the block.
@@ -72,10 +73,15 @@ void file_block_add(size_t length);
 // failed (each failure is reported on standard error).
 bool file_channel_close();
 
-// Opens the serial device (AUX), checks it and prepares it, as
-// file_channel_open does; a device that does not open or is refused is
-// reported on standard error and loses its characters.
+// Opens the serial device (AUX) when option A is read; an earlier A's device
+// is closed first. A device that does not open is reported on standard error
+// and loses its characters.
 void aux_channel_open();
+// Readies the opened device for the stream once the input and the output
+// file are open, as file_channel_open does: the input file itself is refused
+// (reported; the channel stays off and the input is untouched), a regular
+// file that stands for the device is emptied, and a terminal is set raw.
+void aux_channel_start();
 // Drains and restores a terminal and closes the device; false when it did
 // not open, was refused, or a write, the drain, the restore or the close
 // failed.

@@ -142,6 +142,7 @@ bool read_options(int word_count, char **words) {
         case 'A':
             settings.to_aux = true;
             console_print("Output to AUX\n");
+            aux_channel_open();
             break;
         case 'Z':
             settings.checksum_adjust = 0;

@@ -61,7 +61,7 @@ int run_conversion(int word_count, char **words, LineHandover handover) {
         input_close();
         return finish_run(false);
     }
-    if (settings.to_aux) aux_channel_open();
+    if (settings.to_aux) aux_channel_start();
 
     channels_begin();
     if (handover == LineHandover::characters) channels.whole_records = false;

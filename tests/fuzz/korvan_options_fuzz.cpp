@@ -73,12 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     reset_settings();
     bool ok = read_options(static_cast<int>(argv.size()), argv.data());
     console_flush();
-    // The options open nothing: the serial device is opened once, with the
-    // run. (libFuzzer's own threads may hold other files open for a moment;
-    // only the serial device's are counted.)
+    // Each A closes the device that the one before it opened: at most the
+    // newest is left open. (libFuzzer's own threads may hold other files
+    // open for a moment; only the serial device's are counted.)
+    size_t devices_open = 0;
     for (int fd : open_fds())
-        if (!fds_at_start.count(fd) && is_null_device(fd)) abort();
-    if (!aux_channel_close()) abort();
+        if (!fds_at_start.count(fd) && is_null_device(fd)) ++devices_open;
+    if (devices_open > (channels.aux.handle >= 0 ? 1u : 0u)) abort();
+    if (!aux_channel_close() && !settings.to_aux) abort();
     if (ok && (signed16(settings.record_length) < 1 || signed16(settings.record_length) > 1024))
         abort();
     if (settings.wanted_parity > 1 || settings.checksum_adjust > 1) abort();

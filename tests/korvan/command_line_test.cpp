@@ -114,6 +114,27 @@ TEST_F(CommandLine, BadOptionOpensNoFile) {
     EXPECT_FALSE(dir.exists("out.hex"));
 }
 
+// The serial device is opened when A is read, so also in runs that end with
+// the usage text or "Can't find"; such runs leave a file standing for it as
+// it was.
+TEST_F(CommandLine, SerialDeviceOpensWhenItsOptionIsRead) {
+    const std::string aux_missing =
+        "korvan: auxiliary device /nonexistent/aux: No such file or directory\n";
+    RunResult usage = korvan(dir, {"in.bin", "A", "Q"});
+    EXPECT_EQ(usage.out, BANNER + console("Output to AUX\nBad option: Q\n") + USAGE);
+    EXPECT_EQ(usage.err, aux_missing);
+    RunResult missing = korvan(dir, {"nothere.bin", "A"});
+    EXPECT_EQ(missing.err, aux_missing + "korvan: nothere.bin: No such file or directory\n");
+
+    dir.write("aux.cap", "kept");
+    RunOptions with_file;
+    with_file.env.push_back("KORVAN_AUX=" + dir.file("aux.cap"));
+    RunResult kept = korvan(dir, {"in.bin", "A", "Q"}, with_file);
+    EXPECT_EQ(kept.err, "");
+    EXPECT_EQ(dir.read("aux.cap"), "kept");
+    EXPECT_EQ(kept.status, 1);
+}
+
 TEST_F(CommandLine, LastOfRepeatedFileOptionsWins) {
     RunResult r = korvan(dir, {"in.bin", "F", "first.hex", "F", "second.hex"});
     EXPECT_EQ(r.out, BANNER +
