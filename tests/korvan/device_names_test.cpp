@@ -54,6 +54,8 @@ TEST(DeviceNames, EachNameInAnyCaseWithOrWithoutColon) {
         {"set", "/tmp/aux.cap", "prn.cap", "/tmp/aux.cap", "prn.cap"},
         {"only KORVAN_AUX set", "/dev/ttyUSB0", std::nullopt, "/dev/ttyUSB0", "/dev/lp0"},
         {"only KORVAN_PRN set", std::nullopt, "/dev/usb/lp1", "/dev/ttyS0", "/dev/usb/lp1"},
+        {"set to names that begin with a byte above 0x7F", "\xC3\xA9t\xC3\xA9.cap", "\xFF",
+         "\xC3\xA9t\xC3\xA9.cap", "\xFF"},
     };
     for (const State &s : states) {
         SCOPED_TRACE(s.what);

@@ -87,36 +87,57 @@ TEST(ProgressDrawing, DrawnWhenTheHexIsShownOnAnotherTerminal) {
     }
 }
 
-// The plan: 117 pauses of 10 ms and 3 of 100 ms at the CRs, 1.47 s, which
-// the first drawing shows rounded up. Each later drawing, made during the
-// pause before character "Sent", shows what is left of that pause and of
-// all after it, rounded up.
+// The first drawing shows the plan rounded up to the second. Each later
+// drawing, made during the pause before character "Sent", shows what is
+// left of that pause and of all after it, rounded up.
 TEST(ProgressDrawing, ShowsThePlannedTimeLeftRoundedUp) {
-    RawPty terminal;
-    const Terminals t = run_on({"in.bin", "F", "out.hex", "W", "100", "M", "1000"}, terminal);
-    EXPECT_EQ(t.run.status, 0);
-    const auto drawn = pieces(t.err);
-    ASSERT_GE(drawn.size(), 3u);
-    EXPECT_EQ(drawn[0], "Sent 0 of 120 characters (0%), 0:00 elapsed, 0:02 left");
-
-    // Pause units (100 us) from each character of the stream to its end.
-    std::vector<long long> rest(t.file.size() + 1, 0);
-    for (size_t i = t.file.size(); i-- > 0;)
-        rest[i] = rest[i + 1] + (t.file[i] == '\r' ? 1000 : 100);
-    ASSERT_EQ(rest[0], 14700);
-    auto seconds_up = [](long long units) {
-        return (units * 100'000 + 999'999'999) / 1'000'000'000;
+    struct Case {
+        const char *why;
+        std::vector<std::string> pauses;
+        long long char_units, cr_units; // the pauses the stream really takes
+        std::string first;
     };
-    const std::regex form(
-        R"(Sent (\d+) of 120 characters \(\d+%\), 0:0\d elapsed, 0:0(\d) left *)");
-    for (size_t i = 0; i + 2 < drawn.size(); ++i) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(drawn[i], m, form)) << drawn[i];
-        const auto sent = static_cast<size_t>(stol(m[1]));
-        ASSERT_LT(sent, t.file.size());
-        const long left = stol(m[2]);
-        EXPECT_GE(left, seconds_up(rest[sent + 1])) << drawn[i];
-        EXPECT_LE(left, seconds_up(rest[sent])) << drawn[i];
+    const Case cases[] = {
+        {"117 pauses of 10 ms and 3 of 100 ms at the CRs: 1.47 s",
+         {"W", "100", "M", "1000"},
+         100,
+         1000,
+         "Sent 0 of 120 characters (0%), 0:00 elapsed, 0:02 left"},
+        {"a negative W takes no pause; 3 of 500 ms at the CRs: 1.5 s",
+         {"W", "40000", "M", "5000"},
+         0,
+         5000,
+         "Sent 75 of 120 characters (62%), 0:00 elapsed, 0:02 left"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        RawPty terminal;
+        std::vector<std::string> args{"in.bin", "F", "out.hex"};
+        args.insert(args.end(), c.pauses.begin(), c.pauses.end());
+        const Terminals t = run_on(args, terminal);
+        EXPECT_EQ(t.run.status, 0);
+        const auto drawn = pieces(t.err);
+        ASSERT_GE(drawn.size(), 3u);
+        EXPECT_EQ(drawn[0], c.first);
+
+        // Pause units (100 us) from each character of the stream to its end.
+        std::vector<long long> rest(t.file.size() + 1, 0);
+        for (size_t i = t.file.size(); i-- > 0;)
+            rest[i] = rest[i + 1] + (t.file[i] == '\r' ? c.cr_units : c.char_units);
+        auto seconds_up = [](long long units) {
+            return (units * 100'000 + 999'999'999) / 1'000'000'000;
+        };
+        const std::regex form(
+            R"(Sent (\d+) of 120 characters \(\d+%\), 0:0\d elapsed, 0:0(\d) left *)");
+        for (size_t i = 0; i + 2 < drawn.size(); ++i) {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(drawn[i], m, form)) << drawn[i];
+            const auto sent = static_cast<size_t>(stol(m[1]));
+            ASSERT_LT(sent, t.file.size());
+            const long left = stol(m[2]);
+            EXPECT_GE(left, seconds_up(rest[sent + 1])) << drawn[i];
+            EXPECT_LE(left, seconds_up(rest[sent])) << drawn[i];
+        }
     }
 }
 
