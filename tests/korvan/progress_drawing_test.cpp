@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <regex>
 #include <sys/ioctl.h>
 #include <thread>
@@ -139,6 +140,38 @@ TEST(ProgressDrawing, ShowsThePlannedTimeLeftRoundedUp) {
             EXPECT_LE(left, seconds_up(rest[sent])) << drawn[i];
         }
     }
+}
+
+// A send planned to take hours shows its times as h:mm:ss. The program is
+// stopped once the first drawing is in.
+TEST(ProgressDrawing, HoursShownAsHoursMinutesAndSeconds) {
+    ScratchDir dir;
+    // 1200 bytes make 2908 characters; at W and M 32767 each waits 3.2767 s,
+    // 9528.6 s in all.
+    dir.write("in.bin", std::string(1200, '\x55'));
+    RawPty terminal;
+    RunOptions options;
+    options.stderr_path = terminal.slave_name();
+    RunResult run;
+    // The time limit ends the program should the test fail to.
+    std::thread program([&] {
+        run = korvan_script(
+            dir, R"(timeout 60 "$0" in.bin F out.hex W 32767 M 32767 & echo $! >pid; wait)",
+            options);
+    });
+    std::string drawn;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (drawn.find(" left") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        drawn += joined(terminal.read_until('t', 1s));
+    std::string pid;
+    while (pid.empty() && std::chrono::steady_clock::now() < deadline) {
+        if (dir.exists("pid")) pid = dir.read("pid");
+        if (pid.empty()) std::this_thread::sleep_for(10ms);
+    }
+    if (!pid.empty()) kill(std::stoi(pid), SIGTERM);
+    program.join();
+    const std::string first = drawn.substr(0, drawn.find(" left") + 5);
+    EXPECT_EQ(first, "\rSent 0 of 2908 characters (0%), 0:00 elapsed, 2:38:49 left");
 }
 
 // The line keeps the last column free and is cut to the rest: nothing on a
