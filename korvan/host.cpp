@@ -309,7 +309,9 @@ void host_status_line_show(const char *text) {
     if (status_fd < 0) return;
     winsize size{};
     size_t width = 200; // the line and the blanks that cover a longer one fit in 512
-    if (ioctl(status_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 && size.ws_col - 1u < width)
+    // The last column stays free, so that no terminal wraps the line: on a
+    // one-column terminal nothing is left.
+    if (ioctl(status_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_col - 1u < width)
         width = size.ws_col - 1u;
     char line[512];
     size_t n = 0;

@@ -1,0 +1,207 @@
+// What the progress line draws on standard error's terminal: beside hex
+// shown on another terminal, its first "left" time against the plan, and
+// cut to narrow terminals. The built program runs with real
+// pseudo-terminals as its standard output and standard error.
+#include "korvan_run.h"
+#include "raw_pty.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+#include <sys/ioctl.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// 40 bytes make 120 characters in three lines: at W 100 the 117 that are
+// not CRs wait 1.17 s.
+const std::string IMAGE(40, '\x33');
+
+struct Terminals {
+    RunResult run;
+    std::string out, err; // what standard output's and standard error's terminals received
+    std::string file;     // the output file
+};
+
+// Runs the program with standard error on `err` and, if given, standard
+// output on `out`, reading both terminals while it runs.
+Terminals run_on(const std::vector<std::string> &args, RawPty &err, RawPty *out = nullptr) {
+    ScratchDir dir;
+    dir.write("in.bin", IMAGE);
+    RunOptions options;
+    options.env = {"KORVAN_AUX=/nonexistent/aux"};
+    options.stderr_path = err.slave_name();
+    if (out != nullptr) options.stdout_path = out->slave_name();
+    Terminals t;
+    // Nothing the program writes holds a zero byte; it marks the end.
+    std::thread err_reader([&] { t.err = joined(err.read_until('\0', 30s)); });
+    std::thread out_reader;
+    if (out != nullptr)
+        out_reader = std::thread([&] { t.out = joined(out->read_until('\0', 30s)); });
+    t.run = korvan(dir, args, options);
+    const char end = '\0';
+    EXPECT_EQ(write(err.slave(), &end, 1), 1);
+    err_reader.join();
+    t.err.pop_back();
+    if (out != nullptr) {
+        EXPECT_EQ(write(out->slave(), &end, 1), 1);
+        out_reader.join();
+        t.out.pop_back();
+    }
+    t.file = dir.read("out.hex");
+    EXPECT_EQ(t.file.size(), 120u);
+    return t;
+}
+
+// The pieces of a terminal's bytes, each begun by a CR.
+std::vector<std::string> pieces(const std::string &terminal) {
+    std::vector<std::string> all;
+    if (terminal.empty()) return all;
+    EXPECT_EQ(terminal[0], '\r');
+    for (size_t at = 0; at < terminal.size();) {
+        size_t next = terminal.find('\r', at + 1);
+        if (next == std::string::npos) next = terminal.size();
+        all.push_back(terminal.substr(at + 1, next - at - 1));
+        at = next;
+    }
+    return all;
+}
+
+// Two terminals, one for the hex and one for the line, in both orders of
+// their device numbers.
+TEST(ProgressDrawing, DrawnWhenTheHexIsShownOnAnotherTerminal) {
+    RawPty first, second;
+    for (bool hex_on_first : {true, false}) {
+        SCOPED_TRACE(hex_on_first ? "hex on the first terminal" : "hex on the second terminal");
+        RawPty &hex = hex_on_first ? first : second;
+        RawPty &line = hex_on_first ? second : first;
+        const Terminals t = run_on({"in.bin", "X", "F", "out.hex", "W", "100"}, line, &hex);
+        EXPECT_EQ(t.run.status, 0);
+        EXPECT_EQ(t.err.rfind("\rSent 0 of 120 characters (0%)", 0), 0u) << t.err;
+        EXPECT_EQ(t.err.back(), '\r') << "erased at the end";
+        EXPECT_NE(t.out.find(":00000001FF\r\r\n"), std::string::npos) << t.out;
+        EXPECT_EQ(t.out.find("Sent"), std::string::npos);
+    }
+}
+
+// The first drawing shows the plan rounded up to the second. Each later
+// drawing, made during the pause before character "Sent", shows what is
+// left of that pause and of all after it, rounded up.
+TEST(ProgressDrawing, ShowsThePlannedTimeLeftRoundedUp) {
+    struct Case {
+        const char *why;
+        std::vector<std::string> pauses;
+        long long char_units, cr_units; // the pauses the stream really takes
+        std::string first;
+    };
+    const Case cases[] = {
+        {"117 pauses of 10 ms and 3 of 100 ms at the CRs: 1.47 s",
+         {"W", "100", "M", "1000"},
+         100,
+         1000,
+         "Sent 0 of 120 characters (0%), 0:00 elapsed, 0:02 left"},
+        {"a negative W takes no pause; 3 of 500 ms at the CRs: 1.5 s",
+         {"W", "40000", "M", "5000"},
+         0,
+         5000,
+         "Sent 75 of 120 characters (62%), 0:00 elapsed, 0:02 left"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        RawPty terminal;
+        std::vector<std::string> args{"in.bin", "F", "out.hex"};
+        args.insert(args.end(), c.pauses.begin(), c.pauses.end());
+        const Terminals t = run_on(args, terminal);
+        EXPECT_EQ(t.run.status, 0);
+        const auto drawn = pieces(t.err);
+        ASSERT_GE(drawn.size(), 3u);
+        EXPECT_EQ(drawn[0], c.first);
+
+        // Pause units (100 us) from each character of the stream to its end.
+        std::vector<long long> rest(t.file.size() + 1, 0);
+        for (size_t i = t.file.size(); i-- > 0;)
+            rest[i] = rest[i + 1] + (t.file[i] == '\r' ? c.cr_units : c.char_units);
+        auto seconds_up = [](long long units) {
+            return (units * 100'000 + 999'999'999) / 1'000'000'000;
+        };
+        const std::regex form(
+            R"(Sent (\d+) of 120 characters \(\d+%\), 0:0\d elapsed, 0:0(\d) left *)");
+        for (size_t i = 0; i + 2 < drawn.size(); ++i) {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(drawn[i], m, form)) << drawn[i];
+            const auto sent = static_cast<size_t>(stol(m[1]));
+            ASSERT_LT(sent, t.file.size());
+            const long left = stol(m[2]);
+            EXPECT_GE(left, seconds_up(rest[sent + 1])) << drawn[i];
+            EXPECT_LE(left, seconds_up(rest[sent])) << drawn[i];
+        }
+    }
+}
+
+// A send planned to take hours shows its times as h:mm:ss. The program is
+// stopped once the first drawing is in.
+TEST(ProgressDrawing, HoursShownAsHoursMinutesAndSeconds) {
+    ScratchDir dir;
+    // 1200 bytes make 2908 characters; at W and M 32767 each waits 3.2767 s,
+    // 9528.6 s in all.
+    dir.write("in.bin", std::string(1200, '\x55'));
+    RawPty terminal;
+    RunOptions options;
+    options.stderr_path = terminal.slave_name();
+    RunResult run;
+    // The time limit ends the program should the test fail to.
+    std::thread program([&] {
+        run = korvan_script(
+            dir, R"(timeout 60 "$0" in.bin F out.hex W 32767 M 32767 & echo $! >pid; wait)",
+            options);
+    });
+    std::string drawn;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (drawn.find(" left") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        drawn += joined(terminal.read_until('t', 1s));
+    std::string pid;
+    while (pid.empty() && std::chrono::steady_clock::now() < deadline) {
+        if (dir.exists("pid")) pid = dir.read("pid");
+        if (pid.empty()) std::this_thread::sleep_for(10ms);
+    }
+    if (!pid.empty()) kill(std::stoi(pid), SIGTERM);
+    program.join();
+    const std::string first = drawn.substr(0, drawn.find(" left") + 5);
+    EXPECT_EQ(first, "\rSent 0 of 2908 characters (0%), 0:00 elapsed, 2:38:49 left");
+}
+
+// The line keeps the last column free and is cut to the rest: nothing on a
+// one-column terminal, where a wider line would run down the screen.
+TEST(ProgressDrawing, CutToWhatFitsOnNarrowTerminals) {
+    for (unsigned short columns : {1, 2, 40}) {
+        SCOPED_TRACE(std::to_string(columns) + " columns");
+        RawPty terminal;
+        winsize size{};
+        size.ws_col = columns;
+        ASSERT_EQ(ioctl(terminal.slave(), TIOCSWINSZ, &size), 0);
+        const Terminals t = run_on({"in.bin", "F", "out.hex", "W", "100"}, terminal);
+        EXPECT_EQ(t.run.status, 0);
+        ASSERT_FALSE(t.err.empty()) << "drawn";
+        const size_t fits = columns - 1u;
+        if (fits == 0) {
+            EXPECT_EQ(t.err.find_first_not_of('\r'), std::string::npos) << t.err.substr(0, 80);
+            continue;
+        }
+        auto drawn = pieces(t.err);
+        ASSERT_GE(drawn.size(), 3u);
+        EXPECT_EQ(drawn.back(), "") << "erased";
+        drawn.pop_back();
+        EXPECT_EQ(drawn.back(), std::string(fits, ' ')) << "erased";
+        drawn.pop_back();
+        for (const auto &piece : drawn) {
+            EXPECT_EQ(piece.size(), fits) << piece;
+            EXPECT_EQ(piece.substr(0, 5), std::string("Sent ").substr(0, fits)) << piece;
+        }
+    }
+}
+
+} // namespace
