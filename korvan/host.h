@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 // Readies the process before anything is opened: each of descriptors 0, 1
 // and 2 that is closed is opened on /dev/null (0 for reading, 1 and 2 for
@@ -60,7 +61,13 @@ bool host_is_regular_file(int handle);
 constexpr long long PAUSE_UNIT_NS = 100'000; // one count of W or M
 long long host_clock_ns();
 
+// A time on the pacing clock as the system's timers take it: whole seconds
+// and the nanoseconds past them.
+timespec host_timespec(long long ns);
+
 // Waits until the clock reaches the deadline, and never returns before it.
+// It sleeps until shortly before the deadline and watches the clock for the
+// rest; how shortly follows the wake-ups of this run's earlier sleeps.
 void host_wait_until(long long deadline_ns);
 
 // Waits count units of PAUSE_UNIT_NS from now.

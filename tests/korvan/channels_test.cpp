@@ -104,6 +104,34 @@ TEST(Pause, NeverShorterThanAsked) {
     }
 }
 
+TEST(Pause, PausesInARowAreNeverShortAsTheSleepsAdapt) {
+    // The lead of each sleep follows the wake-ups measured before it; a run of
+    // pauses must stay long enough whatever it has learnt.
+    for (int i = 0; i < 300; ++i) {
+        const long long start = host_clock_ns();
+        host_pause(1);
+        ASSERT_GE(host_clock_ns() - start, PAUSE_UNIT_NS) << "pause " << i;
+    }
+}
+
+TEST(Pause, DeadlinesSplitIntoSecondsAndNanosecondsAfterLongUptimes) {
+    constexpr long long SECOND = 1'000'000'000LL;
+    constexpr long long DAY = 86'400 * SECOND;
+    struct Case {
+        long long ns;
+        time_t sec;
+        long nsec;
+    };
+    for (const Case &c : {Case{0, 0, 0}, Case{999'999'999, 0, 999'999'999}, Case{SECOND, 1, 0},
+                          Case{30 * DAY + 123'456'789, 30 * 86'400, 123'456'789},
+                          Case{30 * DAY + 999'999'999, 30 * 86'400, 999'999'999},
+                          Case{400 * DAY + SECOND, 400 * 86'400 + 1, 0}}) {
+        const timespec t = host_timespec(c.ns);
+        EXPECT_EQ(t.tv_sec, c.sec) << c.ns;
+        EXPECT_EQ(t.tv_nsec, c.nsec) << c.ns;
+    }
+}
+
 TEST_F(Channels, AuxDeviceThatCannotOpenIsReportedAndTheRunGoesOn) {
     RunResult r = korvan(dir, {"in.bin", "A", "F", "out.hex"});
     EXPECT_EQ(r.out, BANNER + console("Output to AUX\nSending output to out.hex\n") +
