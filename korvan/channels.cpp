@@ -20,6 +20,8 @@ FileOpen file_channel_open(const char *name) {
     channels.file_name = name;
     channels.file_failed = false;
     channels.file_fill = 0;
+    channels.file_block = channels.file_blocks[0];
+    channels.file_writer = -1;
     channels.file_in_blocks = channels.file_line_blocks = false;
     output_handle = host_open_output(name);
     if (output_handle < 0) return FileOpen::failed;
@@ -40,9 +42,29 @@ FileOpen file_channel_open(const char *name) {
     return FileOpen::opened;
 }
 
+namespace {
+
+// Writes the waiting bytes, or in a run of whole records hands them to the
+// block writer, which the first full block brings in.
+bool put_file_block() {
+    if (channels.whole_records && channels.file_writer < 0 &&
+        channels.file_fill == FILE_BLOCK_SIZE) {
+        uint8_t *blocks[WRITER_BLOCKS];
+        for (int i = 0; i < WRITER_BLOCKS; ++i) blocks[i] = channels.file_blocks[i];
+        channels.file_writer = host_writer_start(output_handle, blocks);
+    }
+    if (channels.file_writer < 0)
+        return host_write(output_handle, channels.file_block, channels.file_fill);
+    uint8_t *const next = host_writer_put(channels.file_writer, channels.file_fill);
+    if (next == nullptr) return false;
+    channels.file_block = next;
+    return true;
+}
+
+} // namespace
+
 void file_channel_flush() {
-    if (channels.file_fill > 0 && !channels.file_failed &&
-        !host_write(output_handle, channels.file_block, channels.file_fill)) {
+    if (channels.file_fill > 0 && !channels.file_failed && !put_file_block()) {
         report_error(channels.file_name);
         channels.file_failed = true;
     }
@@ -57,6 +79,17 @@ void file_channel_put_device(uint8_t c) {
 }
 
 bool file_channel_close() {
+    if (channels.file_writer >= 0) {
+        // The writer writes what is waiting once the blocks before it are out.
+        if (!host_writer_end(channels.file_writer, channels.file_failed ? 0 : channels.file_fill) &&
+            !channels.file_failed) {
+            report_error(channels.file_name);
+            channels.file_failed = true;
+        }
+        channels.file_writer = -1;
+        channels.file_block = channels.file_blocks[0];
+        channels.file_fill = 0;
+    }
     file_channel_flush();
     bool ok = !channels.file_failed;
     if (!host_close(output_handle)) {
@@ -132,8 +165,9 @@ void channels_put_line(const uint8_t *line, size_t length) {
     if (channels.file_fill >= FILE_BLOCK_SIZE) {
         const size_t over = channels.file_fill - FILE_BLOCK_SIZE;
         channels.file_fill = FILE_BLOCK_SIZE;
+        const uint8_t *const full = channels.file_block;
         file_channel_flush();
-        memcpy(channels.file_block, channels.file_block + FILE_BLOCK_SIZE, over);
+        memmove(channels.file_block, full + FILE_BLOCK_SIZE, over);
         channels.file_fill = over;
     }
 }

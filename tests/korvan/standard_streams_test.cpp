@@ -75,6 +75,26 @@ TEST_F(StandardStreams, FailedConsoleIsReportedOnceAndTheChannelsStillGetEveryth
     }
 }
 
+// Without the serial device the console is written in large blocks, a pipe
+// on a second thread: its failure is still reported once, after the warning
+// that came before it, and the file still gets everything.
+TEST_F(StandardStreams, FailedConsoleOfLargeBlocksIsReportedOnce) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"env --default-signal=PIPE \"$0\" big.bin X F big.hex | head -c 10 >/dev/null;"
+         " exit ${PIPESTATUS[0]}",
+         "korvan: standard output: Broken pipe\n"},
+        {"exec \"$0\" big.bin X F big.hex >/dev/full",
+         "korvan: standard output: No space left on device\n"},
+    };
+    for (const auto &[script, err] : cases) {
+        dir.write("big.hex", "");
+        RunResult r = korvan_script(dir, script, options);
+        EXPECT_EQ(r.status, 1) << script;
+        EXPECT_EQ(r.err, normal.err + err) << script;
+        EXPECT_EQ(dir.read("big.hex"), normal_hex) << script;
+    }
+}
+
 TEST_F(StandardStreams, InputsThatAreNotPlainWritableFiles) {
     ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
     RunResult r = korvan_script(dir, "cat big.bin >fifo & exec \"$0\" fifo F fifo.hex");
