@@ -40,9 +40,9 @@ int main(int argc, char **argv) {
         fprintf(stderr, "usage: io_floor INPUT OUTPUT OUTPUT_BYTES READ_BLOCK WRITE_BLOCK\n");
         return 2;
     }
-    const long long out_bytes = atoll(argv[3]);
-    const auto read_block = static_cast<size_t>(atoll(argv[4]));
-    const auto write_block = static_cast<size_t>(atoll(argv[5]));
+    const long long out_bytes = strtoll(argv[3], nullptr, 10);
+    const auto read_block = static_cast<size_t>(strtoll(argv[4], nullptr, 10));
+    const auto write_block = static_cast<size_t>(strtoll(argv[5], nullptr, 10));
     if (out_bytes < 0 || read_block == 0 || write_block == 0) return 2;
 
     const int in = open(argv[1], O_RDONLY | O_CLOEXEC);

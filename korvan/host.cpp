@@ -127,7 +127,7 @@ pthread_t writer_thread;
 bool writer_running;
 bool writer_cannot_start; // once refused, the process writes at once
 
-void *write_jobs(void *) {
+void *write_jobs(void * /*unused*/) {
     pthread_mutex_lock(&writer_lock);
     for (;;) {
         while (jobs_waiting == 0 && !writer_stopping)

@@ -77,13 +77,13 @@ int host_writer_start_stdout(uint8_t *const blocks[WRITER_BLOCKS]);
 // block to fill next, once it is free. When the thread cannot be started the
 // block is written at once. nullptr, with errno saying why, when a write of
 // this user has failed: that block and the later ones are not written.
-uint8_t *host_writer_put(int user, size_t count);
+uint8_t *host_writer_put(int number, size_t count);
 
 // Waits until the user's blocks handed over are written, writes the first
 // count bytes of the block being filled, and ends the user (the thread ends
 // with its last user). False, with errno saying why, when a write of this
 // user has failed, also when a put has already said so.
-bool host_writer_end(int user, size_t count);
+bool host_writer_end(int number, size_t count);
 
 // Whether the descriptor is a regular file.
 bool host_is_regular_file(int handle);

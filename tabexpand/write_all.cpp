@@ -44,7 +44,7 @@ struct BlockWriter {
 };
 BlockWriter writer;
 
-void *write_blocks(void *) {
+void *write_blocks(void * /*unused*/) {
     pthread_mutex_lock(&writer.lock);
     for (;;) {
         while (writer.handed_over == 0 && !writer.stopping)
