@@ -268,42 +268,36 @@ TEST_F(Channels, FullDiskIsReportedWithStatusOne) {
 }
 
 // A run without pauses writes the file and a redirected console in large
-// blocks on a second thread. A file that stops growing part way (a size
-// limit, with SIGXFSZ ignored so that the write fails instead) is reported
-// once; it keeps what was written, and the console still gets everything.
+// blocks on a second thread, or at once when no thread can be started. A
+// file that stops growing part way (a size limit, with SIGXFSZ ignored so
+// that the write fails instead) is reported once; it keeps what was written,
+// and the console still gets everything.
 TEST_F(Channels, FileThatStopsGrowingPartWayIsReportedOnce) {
     dir.write("big.bin", random_image(1'000'000)); // 2.8 MB of hex: eleven blocks
-    RunResult whole = korvan(dir, {"big.bin", "X", "F", "whole.hex"});
-    ASSERT_EQ(whole.status, 0) << whole.err;
-    const std::string hex = dir.read("whole.hex");
     const std::string wrap = "korvan: warning: data past address FFFF wraps round to 0000\n";
+    RunOptions no_threads;
+    no_threads.env = {"LD_PRELOAD=" NO_THREADS_SHIM, "ASAN_OPTIONS=verify_asan_link_order=0"};
+    std::string first_out, first_hex;
+    for (const RunOptions &options : {RunOptions{}, no_threads}) {
+        SCOPED_TRACE(options.env.empty() ? "second thread" : "no thread");
+        RunResult whole = korvan_script(dir, "exec \"$0\" big.bin X F whole.hex", options);
+        EXPECT_EQ(whole.status, 0);
+        EXPECT_EQ(whole.err, wrap);
+        const std::string hex = dir.read("whole.hex");
+        if (first_hex.empty()) {
+            first_out = whole.out;
+            first_hex = hex;
+        }
+        EXPECT_TRUE(hex == first_hex && whole.out == first_out) << "the same stream either way";
 
-    RunResult r =
-        korvan_script(dir, "ulimit -f 1000; trap '' XFSZ; exec \"$0\" big.bin X F cut.hex");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, wrap + "korvan: cut.hex: File too large\n");
-    EXPECT_EQ(r.out, std::string(whole.out).replace(whole.out.find("whole.hex"), 9, "cut.hex"));
-    const std::string cut = dir.read("cut.hex");
-    EXPECT_EQ(cut.size(), 1000u * 1024);
-    EXPECT_TRUE(cut == hex.substr(0, cut.size())) << "cut.hex is the start of the stream";
-}
-
-// When no thread can be started, the large blocks are written at once, with
-// the same result.
-TEST_F(Channels, LargeBlocksWithoutASecondThread) {
-    dir.write("big.bin", random_image(1'000'000));
-    RunResult whole = korvan(dir, {"big.bin", "X", "F", "whole.hex"});
-    RunOptions options;
-    options.env = {"LD_PRELOAD=" NO_THREADS_SHIM, "ASAN_OPTIONS=verify_asan_link_order=0"};
-    RunResult r = korvan(dir, {"big.bin", "X", "F", "whole.hex"}, options);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, whole.err);
-    EXPECT_TRUE(r.out == whole.out) << "the console stream is the same";
-    RunResult cut = korvan_script(
-        dir, "ulimit -f 1000; trap '' XFSZ; exec \"$0\" big.bin X F cut.hex", options);
-    EXPECT_EQ(cut.status, 1);
-    EXPECT_EQ(cut.err, whole.err + "korvan: cut.hex: File too large\n");
-    EXPECT_EQ(dir.read("cut.hex"), dir.read("whole.hex").substr(0, 1000u * 1024));
+        RunResult r = korvan_script(
+            dir, "ulimit -f 1000; trap '' XFSZ; exec \"$0\" big.bin X F whole.hex", options);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, wrap + "korvan: whole.hex: File too large\n");
+        EXPECT_TRUE(r.out == whole.out) << "the console gets everything";
+        EXPECT_TRUE(dir.read("whole.hex") == hex.substr(0, 1000u * 1024))
+            << "the file keeps the start of the stream";
+    }
 }
 
 TEST_F(Channels, ReadErrorEndsTheStreamWithoutAnEndRecordAndGivesStatusOne) {
