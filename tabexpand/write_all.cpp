@@ -131,9 +131,15 @@ char *block_writer_put(size_t count) {
     return writer.blocks[writer.filling];
 }
 
-bool block_writer_give_back(size_t count) {
+void block_writer_wait() {
     pthread_mutex_lock(&writer.lock);
     while (writer.handed_over > 0) pthread_cond_wait(&writer.wrote, &writer.lock);
+    pthread_mutex_unlock(&writer.lock);
+}
+
+bool block_writer_give_back(size_t count) {
+    block_writer_wait();
+    pthread_mutex_lock(&writer.lock);
     writer.stopping = true;
     pthread_cond_signal(&writer.has_work);
     pthread_mutex_unlock(&writer.lock);

@@ -23,6 +23,10 @@ bool block_writer_take(int handle, char *const blocks[WRITER_BLOCKS]);
 // that block and later ones are not written.
 char *block_writer_put(size_t count);
 
+// Waits until the blocks handed over are written: they have been passed on,
+// and are not lost when the process ends.
+void block_writer_wait();
+
 // Waits until the blocks handed over are written, writes the first count
 // bytes of the block being filled and takes the writer back; its thread ends.
 // False, errno saying why, when a write has failed, also when a put has said
