@@ -1,77 +1,96 @@
 #!/usr/bin/env bash
 # Times korvan against objcopy and srec_cat on a 16 MB random image, side by
 # side: the commands alternate, and each reports the median of RUNS. Beside
-# them, korvan's console run redirected to a file, and an I/O floor measured
-# in the same runs: dd reading the image and writing as many bytes as the hex
-# file holds, with no encoding at all. Then the ratios that count, the peak
-# resident memory, and the pacing against the time asked.
+# them, korvan's console run redirected to a file, and the I/O floor measured
+# in the same rounds: bench/io_floor, one process that reads the image in
+# korvan's 256 KiB blocks and writes as many bytes as the hex file holds in
+# korvan's 256 KiB writes, interleaved, with no encoding at all. Each tool's
+# time is given against the floor. The rounds run on tmpfs (/dev/shm) when it
+# is there, and in the build folder on the working file system as well.
+# Then the peak resident memory, and the pacing against the time asked.
 # Usage: bench/korvan.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-11}
+build=$PWD/build-bench
 
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-bench -j 4 --target korvan >/dev/null
-korvan=$PWD/build-bench/korvan/korvan
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j 4 --target korvan io_floor >/dev/null
+korvan=$build/korvan/korvan
+io_floor=$build/bench/io_floor
+srec_cat=$(command -v srec_cat || true)
+objcopy=$(command -v objcopy || true)
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-head -c 16777216 /dev/urandom >img.bin
-"$korvan" img.bin F img.hex >/dev/null 2>&1
-hex_bytes=$(stat -c %s img.hex)
-
-floor() {
-  dd if=img.bin of=/dev/null bs=256K status=none
-  dd if=/dev/zero of=floor.hex bs=256K count="$hex_bytes" iflag=count_bytes status=none
-}
-
-declare -A cmd=(
-  [korvan_F]="$korvan img.bin F img.hex"
-  [korvan_X]="$korvan img.bin X"
-  [objcopy]="objcopy -I binary -O ihex img.bin objcopy.hex"
-  [srec_cat]="srec_cat img.bin -binary -o srec.hex -intel -obs=32"
-  [io_floor]="floor"
-)
-names=(korvan_F korvan_X objcopy srec_cat io_floor)
-declare -A times
-
-for ((i = 0; i < runs; i++)); do
-  for name in "${names[@]}"; do
-    start=$(date +%s%N)
-    ${cmd[$name]} >out.txt 2>/dev/null
-    end=$(date +%s%N)
-    times[$name]+="$(((end - start) / 1000)) "
-  done
-done
+places=()
+[ -d /dev/shm ] && [ -w /dev/shm ] && places+=("tmpfs:$(mktemp -d /dev/shm/korvan-bench.XXXXXX)")
+mkdir -p "$build/work"
+places+=("working folder:$(mktemp -d "$build/work/korvan-bench.XXXXXX")")
+cleanup() { for place in "${places[@]}"; do rm -rf "${place#*:}"; done; }
+trap cleanup EXIT
 
 median() { tr ' ' '\n' | grep . | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
-ratio() { awk -v a="${med[$1]}" -v b="${med[$2]}" 'BEGIN {printf "%.3f", a / b}'; }
 
-declare -A med
-for name in "${names[@]}"; do med[$name]=$(echo "${times[$name]}" | median); done
+head -c 16777216 /dev/urandom >"${places[0]#*:}/img.bin"
+for place in "${places[@]}"; do
+  label=${place%%:*}
+  cd "${place#*:}"
+  [ -f img.bin ] || cp "${places[0]#*:}/img.bin" .
+  "$korvan" img.bin F img.hex >/dev/null 2>&1
+  hex_bytes=$(stat -c %s img.hex)
 
-echo "medians of $runs alternating runs, 16 MB random image, $hex_bytes bytes of hex"
-for name in "${names[@]}"; do
-  awk -v n="$name" -v t="${med[$name]}" 'BEGIN {printf "  %-9s %9.1f ms\n", n, t / 1000}'
+  declare -A cmd=(
+    [korvan_F]="$korvan img.bin F img.hex"
+    [korvan_X]="$korvan img.bin X"
+    [io_floor]="$io_floor img.bin floor.hex $hex_bytes 262144 262144"
+  )
+  names=(korvan_F korvan_X io_floor)
+  if [ -n "$objcopy" ]; then
+    cmd[objcopy]="$objcopy -I binary -O ihex img.bin objcopy.hex"
+    names+=(objcopy)
+  fi
+  if [ -n "$srec_cat" ]; then
+    cmd[srec_cat]="$srec_cat img.bin -binary -o srec.hex -intel -obs=32"
+    names+=(srec_cat)
+  fi
+  declare -A times=()
+  for ((i = 0; i < runs; i++)); do
+    for name in "${names[@]}"; do
+      start=$(date +%s%N)
+      ${cmd[$name]} >out.txt 2>/dev/null
+      end=$(date +%s%N)
+      times[$name]+="$(((end - start) / 1000)) "
+    done
+  done
+  declare -A med=()
+  for name in "${names[@]}"; do med[$name]=$(echo "${times[$name]}" | median); done
+  ratio() { awk -v a="${med[$1]}" -v b="${med[$2]}" 'BEGIN {printf "%.3f", a / b}'; }
+
+  echo "$label ($PWD): medians of $runs alternating runs, 16 MB random image, $hex_bytes bytes of hex"
+  for name in "${names[@]}"; do
+    awk -v n="$name" -v t="${med[$name]}" -v f="${med[io_floor]}" \
+      'BEGIN {printf "  %-9s %9.1f ms  %6.2f x floor\n", n, t / 1000, t / f}'
+  done
+  echo "  ratios                        now    goal"
+  printf '    korvan F / io floor       %6s  <= 1.10 on tmpfs\n' "$(ratio korvan_F io_floor)"
+  printf '    korvan X / io floor       %6s\n' "$(ratio korvan_X io_floor)"
+  [ -z "$objcopy" ] || printf '    objcopy / korvan F        %6s  >= 3.5\n' "$(ratio objcopy korvan_F)"
+  [ -z "$srec_cat" ] || printf '    srec_cat / korvan F       %6s\n' "$(ratio srec_cat korvan_F)"
+  printf '    korvan X / korvan F       %6s  <= 1.5\n' "$(ratio korvan_X korvan_F)"
+  unset cmd times med
 done
-echo "ratios                          now    goal"
-printf '  korvan F / objcopy          %6s  <= 0.25\n' "$(ratio korvan_F objcopy)"
-printf '  korvan F / srec_cat         %6s  <= 0.03\n' "$(ratio korvan_F srec_cat)"
-printf '  korvan X / korvan F         %6s  <= 1.5\n' "$(ratio korvan_X korvan_F)"
-printf '  io floor / objcopy          %6s\n' "$(ratio io_floor objcopy)"
-printf '  korvan F / io floor         %6s\n' "$(ratio korvan_F io_floor)"
+cd "${places[0]#*:}"
 
 cat img.bin img.bin img.bin img.bin >img64.bin
-echo "peak RSS (KiB)       16 MB    64 MB"
+echo "peak RSS (KiB)       16 MB    64 MB   (goal <= 4096)"
 for run in "F img.hex" "X" "X F img.hex"; do
   # shellcheck disable=SC2086
   printf '  korvan %-12s %6s   %6s\n' "$run" "$(peak_kib "$korvan" img.bin $run)" \
     "$(peak_kib "$korvan" img64.bin $run)"
 done
-printf '  objcopy             %6s\n' "$(peak_kib ${cmd[objcopy]})"
-printf '  srec_cat            %6s\n' "$(peak_kib ${cmd[srec_cat]})"
+[ -z "$objcopy" ] || printf '  objcopy             %6s\n' "$(peak_kib "$objcopy" -I binary -O ihex img.bin o.hex)"
+[ -z "$srec_cat" ] || printf '  srec_cat            %6s\n' \
+  "$(peak_kib "$srec_cat" img.bin -binary -o s.hex -intel -obs=32)"
 
 # Pacing: a 100-byte image makes 266 characters: 261 that W paces and 5 CRs that M paces.
 head -c 100 img.bin >pace.bin

@@ -15,21 +15,18 @@
 #
 # Usage: bench/pacing.sh [RUNS] [SOURCE_TREE]
 #   SOURCE_TREE (default: this one) is built and measured, so that an export
-#   of an older commit can be measured the same way.
+#   of another commit can be measured the same way; its CMake build must have
+#   the pacing_probe target (bench/CMakeLists.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bench=$PWD/bench
 runs=${1:-5}
 tree=$(cd "${2:-.}" && pwd)
 build=$tree/build-pacing
 
 cmake -S "$tree" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j 4 --target korvan >/dev/null
+cmake --build "$build" -j 4 --target korvan pacing_probe >/dev/null
 korvan=$build/korvan/korvan
-probe=$build/pacing_probe
-define=$(grep -q 'host_start' "$tree/korvan/host.h" && echo -DHAVE_HOST_START || true)
-c++ -O2 -std=c++20 $define -I "$tree/korvan" -o "$probe" "$bench/pacing_probe.cpp" \
-  "$tree/korvan/host.cpp" -lutil
+probe=$build/bench/pacing_probe
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

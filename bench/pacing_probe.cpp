@@ -59,9 +59,7 @@ struct Tally {
 };
 
 int probe_pause(int count, int n) {
-#ifdef HAVE_HOST_START
     host_start();
-#endif
     Tally tally;
     rusage before, after;
     getrusage(RUSAGE_SELF, &before);

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <initializer_list>
 #include <iterator>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -65,10 +66,130 @@ void erase_status_line() {
     status_shown = 0;
 }
 
+constexpr long long SECOND_NS = 1'000'000'000LL;
+
 long long monotonic_ns() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+    return now.tv_sec * SECOND_NS + now.tv_nsec;
+}
+
+// The pauses' sleeps: a sleep ends some tens of microseconds after the time
+// asked, and by how much varies with the machine and its load. The last
+// WAKE_SAMPLES of those delays are kept, and a sleep is aimed early by a low
+// percentile of them, so that most sleepers wake just after the deadline and
+// little time is spent watching the clock. The lead starts at a delay that is
+// common on an idle machine and never exceeds MAX_WAKE_LEAD_NS, so that a run
+// of long delays on a busy machine cannot turn the pauses into spinning.
+constexpr int WAKE_SAMPLES = 32;
+constexpr int WAKE_PERCENTILE_RANK = WAKE_SAMPLES / 8;
+constexpr long long MAX_WAKE_LEAD_NS = 1'000'000;
+long long wake_delays[WAKE_SAMPLES];
+int wake_delays_kept;
+int wake_delay_next;
+long long wake_lead_ns = 50'000;
+
+void note_wake_up(long long delay_ns) {
+    wake_delays[wake_delay_next] = delay_ns;
+    wake_delay_next = (wake_delay_next + 1) % WAKE_SAMPLES;
+    if (wake_delays_kept < WAKE_SAMPLES) ++wake_delays_kept;
+    long long sorted[WAKE_SAMPLES];
+    std::copy(wake_delays, wake_delays + wake_delays_kept, sorted);
+    const int rank = wake_delays_kept * WAKE_PERCENTILE_RANK / WAKE_SAMPLES;
+    std::nth_element(sorted, sorted + rank, sorted + wake_delays_kept);
+    wake_lead_ns = std::min(sorted[rank], MAX_WAKE_LEAD_NS);
+}
+
+// The block writer. Its lock guards everything below it that the thread
+// reads; the jobs are the blocks handed over, oldest first.
+struct WriterUser {
+    bool active;
+    int handle;
+    uint8_t *blocks[WRITER_BLOCKS];
+    int filling;     // index of the block being filled
+    int handed_over; // blocks handed over and not yet written
+    bool failed;     // a write has failed; later blocks are not written
+    int error;       // errno of that write
+};
+struct WriterJob {
+    WriterUser *user;
+    const uint8_t *bytes;
+    size_t count;
+};
+constexpr int WRITER_USERS = 2; // the output file and standard output
+constexpr int WRITER_JOBS = WRITER_USERS * WRITER_BLOCKS;
+constexpr size_t WRITER_STACK_SIZE = size_t{256} * 1024;
+
+pthread_mutex_t writer_lock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t writer_has_work = PTHREAD_COND_INITIALIZER;
+pthread_cond_t writer_wrote = PTHREAD_COND_INITIALIZER;
+WriterUser writer_users[WRITER_USERS];
+WriterJob writer_jobs[WRITER_JOBS];
+int jobs_first, jobs_waiting;
+bool writer_stopping;
+// Seen by the caller's thread only.
+pthread_t writer_thread;
+bool writer_running;
+bool writer_cannot_start; // once refused, the process writes at once
+
+void *write_jobs(void * /*unused*/) {
+    pthread_mutex_lock(&writer_lock);
+    for (;;) {
+        while (jobs_waiting == 0 && !writer_stopping)
+            pthread_cond_wait(&writer_has_work, &writer_lock);
+        if (jobs_waiting == 0) break;
+        const WriterJob job = writer_jobs[jobs_first];
+        if (!job.user->failed) {
+            const int handle = job.user->handle;
+            pthread_mutex_unlock(&writer_lock);
+            const bool written = host_write(handle, job.bytes, job.count);
+            const int error = errno;
+            pthread_mutex_lock(&writer_lock);
+            if (!written) {
+                job.user->failed = true;
+                job.user->error = error;
+            }
+        }
+        jobs_first = (jobs_first + 1) % WRITER_JOBS;
+        --jobs_waiting;
+        --job.user->handed_over;
+        pthread_cond_broadcast(&writer_wrote);
+    }
+    pthread_mutex_unlock(&writer_lock);
+    return nullptr;
+}
+
+// Starts the thread with every signal blocked in it, so that signals reach
+// the thread that runs the conversion.
+bool start_writer_thread() {
+    if (writer_cannot_start) return false;
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) {
+        writer_cannot_start = true;
+        return false;
+    }
+    pthread_attr_setstacksize(&attr, WRITER_STACK_SIZE);
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    writer_stopping = false;
+    writer_running = pthread_create(&writer_thread, &attr, write_jobs, nullptr) == 0;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    pthread_attr_destroy(&attr);
+    writer_cannot_start = !writer_running;
+    return writer_running;
+}
+
+// Waits until every block handed over is written. The lock is held.
+void wait_for_jobs() {
+    while (jobs_waiting > 0) pthread_cond_wait(&writer_wrote, &writer_lock);
+}
+
+void wait_for_writer() {
+    if (!writer_running) return;
+    pthread_mutex_lock(&writer_lock);
+    wait_for_jobs();
+    pthread_mutex_unlock(&writer_lock);
 }
 
 // The terminals set raw for the run, one for each output channel, with the
@@ -210,6 +331,90 @@ bool host_write(int handle, const uint8_t *bytes, size_t count) {
 
 bool host_close(int handle) { return close(handle) == 0; }
 
+int host_writer_start(int handle, uint8_t *const blocks[WRITER_BLOCKS]) {
+    // Devices are written at once.
+    struct stat st;
+    if (fstat(handle, &st) != 0 ||
+        !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
+        return -1;
+    pthread_mutex_lock(&writer_lock);
+    int found = -1;
+    for (int i = 0; i < WRITER_USERS && found < 0; ++i) {
+        WriterUser &user = writer_users[i];
+        if (user.active) continue;
+        user = WriterUser{true, handle, {}, 0, 0, false, 0};
+        std::copy(blocks, blocks + WRITER_BLOCKS, user.blocks);
+        found = i;
+    }
+    pthread_mutex_unlock(&writer_lock);
+    return found;
+}
+
+int host_writer_start_stdout(uint8_t *const blocks[WRITER_BLOCKS]) {
+    return host_writer_start(STDOUT_FILENO, blocks);
+}
+
+uint8_t *host_writer_put(int number, size_t count) {
+    WriterUser &user = writer_users[number];
+    if (!writer_running && !start_writer_thread()) {
+        // Written here and now; a failure is remembered as the thread's are.
+        if (!user.failed && !host_write(user.handle, user.blocks[user.filling], count)) {
+            user.failed = true;
+            user.error = errno;
+        }
+        if (user.failed) {
+            errno = user.error;
+            return nullptr;
+        }
+        user.filling = (user.filling + 1) % WRITER_BLOCKS;
+        return user.blocks[user.filling];
+    }
+    pthread_mutex_lock(&writer_lock);
+    if (user.failed) {
+        errno = user.error;
+        pthread_mutex_unlock(&writer_lock);
+        return nullptr;
+    }
+    writer_jobs[(jobs_first + jobs_waiting) % WRITER_JOBS] = {&user, user.blocks[user.filling],
+                                                              count};
+    ++jobs_waiting;
+    ++user.handed_over;
+    pthread_cond_signal(&writer_has_work);
+    // The blocks are filled in turn, so the next one is free once fewer than
+    // all of them wait.
+    user.filling = (user.filling + 1) % WRITER_BLOCKS;
+    while (user.handed_over == WRITER_BLOCKS) pthread_cond_wait(&writer_wrote, &writer_lock);
+    uint8_t *const next = user.blocks[user.filling];
+    pthread_mutex_unlock(&writer_lock);
+    return next;
+}
+
+bool host_writer_end(int number, size_t count) {
+    WriterUser &user = writer_users[number];
+    pthread_mutex_lock(&writer_lock);
+    wait_for_jobs();
+    bool ok = !user.failed;
+    int error = user.error;
+    pthread_mutex_unlock(&writer_lock);
+    if (ok && count > 0 && !host_write(user.handle, user.blocks[user.filling], count)) {
+        ok = false;
+        error = errno;
+    }
+    pthread_mutex_lock(&writer_lock);
+    user.active = false;
+    bool last = true;
+    for (const WriterUser &other : writer_users) last = last && !other.active;
+    if (last && writer_running) writer_stopping = true;
+    pthread_cond_signal(&writer_has_work);
+    pthread_mutex_unlock(&writer_lock);
+    if (last && writer_running) {
+        pthread_join(writer_thread, nullptr);
+        writer_running = false;
+    }
+    if (!ok) errno = error;
+    return ok;
+}
+
 bool host_is_regular_file(int handle) {
     struct stat st;
     return fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
@@ -269,16 +474,17 @@ bool host_on_stderr_terminal(int handle) { return host_same_terminal(handle, STD
 
 long long host_clock_ns() { return monotonic_ns(); }
 
+timespec host_timespec(long long ns) {
+    return {static_cast<time_t>(ns / SECOND_NS), static_cast<long>(ns % SECOND_NS)};
+}
+
 void host_wait_until(long long deadline_ns) {
-    // Sleeps until shortly before the deadline, since waking takes some tens
-    // of microseconds, then watches the clock for the rest.
-    constexpr long long SPIN_NS = 50'000;
-    const long long wake = deadline_ns - SPIN_NS;
+    const long long wake = deadline_ns - wake_lead_ns;
     if (monotonic_ns() < wake) {
-        const timespec at{static_cast<time_t>(wake / 1'000'000'000LL),
-                          static_cast<long>(wake % 1'000'000'000LL)};
+        const timespec at = host_timespec(wake);
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
         }
+        note_wake_up(monotonic_ns() - wake);
     }
     while (monotonic_ns() < deadline_ns) {
     }
@@ -336,6 +542,7 @@ bool host_write_stdout(const char *bytes, size_t count) {
 void report_error(const char *what) { report_problem(what, strerror(errno)); }
 
 void report_problem(const char *what, const char *reason) {
+    wait_for_writer(); // what was written before the diagnostic stays before it
     erase_status_line();
     // The line is built first and written at once, so that lines from two
     // processes on one terminal cannot interleave; what does not fit is cut.

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 // Readies the process before anything is opened: each of descriptors 0, 1
 // and 2 that is closed is opened on /dev/null (0 for reading, 1 and 2 for
@@ -48,6 +49,37 @@ bool host_write(int handle, const uint8_t *bytes, size_t count);
 // Closes a descriptor; false, with errno saying why, on an error.
 bool host_close(int handle);
 
+// The block writer: large blocks written by a thread of its own, so that the
+// block that is full is written while the next one is built. It serves the
+// regular output file and a redirected standard output in runs without
+// pauses; devices, terminals and paced runs write at once. Each user owns
+// WRITER_BLOCKS blocks and fills them in turn. The thread writes the blocks
+// of all users in the order they were handed over, so the system sees the
+// writes that writing each block at once would make, in the same order; a
+// diagnostic waits until the blocks handed over before it are written.
+constexpr int WRITER_BLOCKS = 3;
+
+// Makes the descriptor a user of the writer, filling blocks[0] first; the
+// thread starts with the first block handed over. Returns the user's number,
+// or -1 for a device (neither a regular file, a pipe nor a socket) or when
+// the writer has no room for another user: the caller then writes its blocks
+// itself.
+int host_writer_start(int handle, uint8_t *const blocks[WRITER_BLOCKS]);
+// The same for standard output.
+int host_writer_start_stdout(uint8_t *const blocks[WRITER_BLOCKS]);
+
+// Hands over the first count bytes of the block being filled and returns the
+// block to fill next, once it is free. When the thread cannot be started the
+// block is written at once. nullptr, with errno saying why, when a write of
+// this user has failed: that block and the later ones are not written.
+uint8_t *host_writer_put(int number, size_t count);
+
+// Waits until the user's blocks handed over are written, writes the first
+// count bytes of the block being filled, and ends the user (the thread ends
+// with its last user). False, with errno saying why, when a write of this
+// user has failed, also when a put has already said so.
+bool host_writer_end(int number, size_t count);
+
 // Whether the descriptor is a regular file.
 bool host_is_regular_file(int handle);
 
@@ -85,7 +117,13 @@ bool host_on_stderr_terminal(int handle);
 constexpr long long PAUSE_UNIT_NS = 100'000; // one count of W or M
 long long host_clock_ns();
 
+// A time on the pacing clock as the system's timers take it: whole seconds
+// and the nanoseconds past them.
+timespec host_timespec(long long ns);
+
 // Waits until the clock reaches the deadline, and never returns before it.
+// It sleeps until shortly before the deadline and watches the clock for the
+// rest; how shortly follows the wake-ups of this run's earlier sleeps.
 void host_wait_until(long long deadline_ns);
 
 // Waits count units of PAUSE_UNIT_NS from now.

@@ -48,5 +48,6 @@ void report_problem(const char *what, const char *reason);
 
 // Writes out pending console output and ends the process with the low 8 bits
 // of status, or with 1 when status is 0 but the console could not be written.
-// Open files are not closed: output still in their buffers is lost.
+// Open files are not closed: output still in their buffers is lost, while the
+// blocks handed to the block writer are written first.
 [[noreturn]] void end_program(int status);

@@ -104,6 +104,34 @@ TEST(Pause, NeverShorterThanAsked) {
     }
 }
 
+TEST(Pause, PausesInARowAreNeverShortAsTheSleepsAdapt) {
+    // The lead of each sleep follows the wake-ups measured before it; a run of
+    // pauses must stay long enough whatever it has learnt.
+    for (int i = 0; i < 300; ++i) {
+        const long long start = host_clock_ns();
+        host_pause(1);
+        ASSERT_GE(host_clock_ns() - start, PAUSE_UNIT_NS) << "pause " << i;
+    }
+}
+
+TEST(Pause, DeadlinesSplitIntoSecondsAndNanosecondsAfterLongUptimes) {
+    constexpr long long SECOND = 1'000'000'000LL;
+    constexpr long long DAY = 86'400 * SECOND;
+    struct Case {
+        long long ns;
+        time_t sec;
+        long nsec;
+    };
+    for (const Case &c : {Case{0, 0, 0}, Case{999'999'999, 0, 999'999'999}, Case{SECOND, 1, 0},
+                          Case{30 * DAY + 123'456'789, 30 * 86'400, 123'456'789},
+                          Case{30 * DAY + 999'999'999, 30 * 86'400, 999'999'999},
+                          Case{400 * DAY + SECOND, 400 * 86'400 + 1, 0}}) {
+        const timespec t = host_timespec(c.ns);
+        EXPECT_EQ(t.tv_sec, c.sec) << c.ns;
+        EXPECT_EQ(t.tv_nsec, c.nsec) << c.ns;
+    }
+}
+
 TEST_F(Channels, AuxDeviceThatCannotOpenIsReportedAndTheRunGoesOn) {
     RunResult r = korvan(dir, {"in.bin", "A", "F", "out.hex"});
     EXPECT_EQ(r.out, BANNER + console("Output to AUX\nSending output to out.hex\n") +
@@ -237,6 +265,39 @@ TEST_F(Channels, FullDiskIsReportedWithStatusOne) {
     r = korvan(dir, {"in.bin", "F", "full.hex"});
     EXPECT_EQ(r.err, "korvan: full.hex: No space left on device\n");
     EXPECT_EQ(r.status, 1);
+}
+
+// A run without pauses writes the file and a redirected console in large
+// blocks on a second thread, or at once when no thread can be started. A
+// file that stops growing part way (a size limit, with SIGXFSZ ignored so
+// that the write fails instead) is reported once; it keeps what was written,
+// and the console still gets everything.
+TEST_F(Channels, FileThatStopsGrowingPartWayIsReportedOnce) {
+    dir.write("big.bin", random_image(1'000'000)); // 2.8 MB of hex: eleven blocks
+    const std::string wrap = "korvan: warning: data past address FFFF wraps round to 0000\n";
+    RunOptions no_threads;
+    no_threads.env = {"LD_PRELOAD=" NO_THREADS_SHIM, "ASAN_OPTIONS=verify_asan_link_order=0"};
+    std::string first_out, first_hex;
+    for (const RunOptions &options : {RunOptions{}, no_threads}) {
+        SCOPED_TRACE(options.env.empty() ? "second thread" : "no thread");
+        RunResult whole = korvan_script(dir, "exec \"$0\" big.bin X F whole.hex", options);
+        EXPECT_EQ(whole.status, 0);
+        EXPECT_EQ(whole.err, wrap);
+        const std::string hex = dir.read("whole.hex");
+        if (first_hex.empty()) {
+            first_out = whole.out;
+            first_hex = hex;
+        }
+        EXPECT_TRUE(hex == first_hex && whole.out == first_out) << "the same stream either way";
+
+        RunResult r = korvan_script(
+            dir, "ulimit -f 1000; trap '' XFSZ; exec \"$0\" big.bin X F whole.hex", options);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, wrap + "korvan: whole.hex: File too large\n");
+        EXPECT_TRUE(r.out == whole.out) << "the console gets everything";
+        EXPECT_TRUE(dir.read("whole.hex") == hex.substr(0, 1000u * 1024))
+            << "the file keeps the start of the stream";
+    }
 }
 
 TEST_F(Channels, ReadErrorEndsTheStreamWithoutAnEndRecordAndGivesStatusOne) {

@@ -56,24 +56,32 @@ TEST_F(StandardStreams, ClosedDescriptorsCostNoByte) {
     }
 }
 
+// With the serial device the console is written 512 characters at a time and
+// fails before the wrap warning; without it, in large blocks (a pipe on a
+// second thread), after it. Either way the failure is reported once.
 TEST_F(StandardStreams, FailedConsoleIsReportedOnceAndTheChannelsStillGetEverything) {
-    const std::pair<std::string, std::string> cases[] = {
-        // The test runner ignores SIGPIPE, and children inherit that: give
-        // the converter the default action, which would kill it.
-        {"env --default-signal=PIPE \"$0\" big.bin X A F big.hex | head -c 10 >/dev/null;"
-         " exit ${PIPESTATUS[0]}",
+    const struct {
+        std::string words;
+        bool fails_first;
+    } paths[] = {{"big.bin X A F big.hex", true}, {"big.bin X F big.hex", false}};
+    // The test runner ignores SIGPIPE, and children inherit that: give the
+    // converter the default action, which would kill it.
+    const std::pair<std::string, std::string> ends[] = {
+        {"env --default-signal=PIPE \"$0\" WORDS | head -c 10 >/dev/null; exit ${PIPESTATUS[0]}",
          "korvan: standard output: Broken pipe\n"},
-        {"exec \"$0\" big.bin X A F big.hex >/dev/full",
-         "korvan: standard output: No space left on device\n"},
+        {"exec \"$0\" WORDS >/dev/full", "korvan: standard output: No space left on device\n"},
     };
-    for (const auto &[script, err] : cases) {
-        dir.write("big.hex", "");
-        dir.write("aux.cap", "");
-        RunResult r = korvan_script(dir, script, options);
-        EXPECT_EQ(r.status, 1) << script;
-        EXPECT_EQ(r.err, err + normal.err) << script; // the wrap warning follows
-        EXPECT_EQ(dir.read("big.hex"), normal_hex) << script;
-        EXPECT_EQ(dir.read("aux.cap"), normal_hex) << script;
+    for (const auto &path : paths) {
+        for (auto [script, err] : ends) {
+            script.replace(script.find("WORDS"), 5, path.words);
+            dir.write("big.hex", "");
+            dir.write("aux.cap", "");
+            RunResult r = korvan_script(dir, script, options);
+            EXPECT_EQ(r.status, 1) << script;
+            EXPECT_EQ(r.err, path.fails_first ? err + normal.err : normal.err + err) << script;
+            EXPECT_EQ(dir.read("big.hex"), normal_hex) << script;
+            EXPECT_EQ(dir.read("aux.cap"), path.fails_first ? normal_hex : "") << script;
+        }
     }
 }
 
