@@ -164,10 +164,10 @@ void aux_channel_start() {
 
 bool aux_channel_close() { return channel_close(&channels.aux); }
 
-void channels_begin() {
+void channels_begin(bool whole_lines_allowed) {
     channels.file_line_blocks = channels.file_in_blocks && stream_paced();
-    channels.whole_records =
-        !stream_paced() && !settings.to_aux && (!settings.to_file || channels.file_in_blocks);
+    channels.whole_records = whole_lines_allowed && !stream_paced() && !settings.to_aux &&
+                             (!settings.to_file || channels.file_in_blocks);
     if (channels.whole_records) console_gather_blocks();
 }
 

@@ -96,8 +96,10 @@ bool aux_channel_close();
 void channel_put(OutputChannel *channel, const uint8_t *bytes, size_t count);
 
 // Decides, once the channels are open and the settings final, how the
-// encoder hands them the stream.
-void channels_begin();
+// encoder hands them the stream: whole record lines where the run allows
+// them and whole_lines_allowed is true, else one character at a time (which
+// the tests ask for to compare the two).
+void channels_begin(bool whole_lines_allowed);
 
 // Whether a channel on for this run writes to standard error's terminal,
 // where a status line would tear the stream.

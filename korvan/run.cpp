@@ -63,8 +63,7 @@ int run_conversion(int word_count, char **words, LineHandover handover) {
     }
     if (settings.to_aux) aux_channel_start();
 
-    channels_begin();
-    if (handover == LineHandover::characters) channels.whole_records = false;
+    channels_begin(handover == LineHandover::chosen);
     convert_stream();
     input_close();
     bool complete = !input_failed() && !output_name_missing();
