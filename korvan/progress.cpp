@@ -1,7 +1,7 @@
 #include "progress.h"
 
-#include "encoder.h"
 #include "channels.h"
+#include "encoder.h"
 #include "host.h"
 #include "pacing.h"
 #include "settings.h"
