@@ -16,7 +16,11 @@ TEST(StoppedWrite, TheRestOfTheBlockFollows) {
     // The reader takes 64 KiB after each stop, so that the program is
     // waiting in a write, with part of its block taken, when the next
     // stop comes.
+    // The test's process group may be orphaned (a CI runner's), and the
+    // system then sends a stopped member SIGHUP: the program is started with
+    // it ignored.
     const RunResult r = korvan_script(dir, R"(
+        trap '' HUP
         mkfifo pipe
         "$0" in.bin X >pipe 2>/dev/null &
         program=$!
