@@ -14,8 +14,8 @@
 // writing), so that no file opened later takes its place, and SIGPIPE is
 // ignored, so that a closed pipe on standard output is a failed write; and
 // timers end within a nanosecond of their deadline instead of the default
-// 50 microseconds late, for the pacing. False when /dev/null cannot be
-// opened.
+// 50 microseconds late, for the pacing. False, said on standard error,
+// when /dev/null cannot be opened.
 bool host_start();
 
 // The host device that a DOS device name (CON, AUX, COM1, LPT1, PRN, NUL, in

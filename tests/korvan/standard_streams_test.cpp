@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +34,33 @@ class StandardStreams : public ::testing::Test {
     RunResult normal;
     std::string normal_hex;
 };
+
+// A closed standard stream that /dev/null cannot replace would be taken by
+// the first file opened: the program gives up before it opens any, and says
+// why when standard error is open.
+TEST_F(StandardStreams, ClosedStreamWithoutDevNullEndsWithStatusOne) {
+    const std::string preload =
+        "LD_PRELOAD='" NO_DEV_NULL_LIBRARY "' ASAN_OPTIONS=verify_asan_link_order=0 ";
+    const std::string refused = "korvan: /dev/null: Permission denied\n";
+    const struct {
+        const char *closing;
+        std::string err;
+    } cases[] = {{"<&-", refused}, {">&-", refused}, {"2>&-", ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.closing);
+        std::remove(dir.file("out.hex").c_str());
+        RunResult r =
+            korvan_script(dir, preload + "exec \"$0\" big.bin X F out.hex " + c.closing, options);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(dir.exists("out.hex"));
+    }
+    // With every stream open, /dev/null is not needed.
+    RunResult r = korvan_script(dir, preload + "exec \"$0\" big.bin F out.hex", options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read("out.hex"), normal_hex);
+}
 
 TEST_F(StandardStreams, ClosedDescriptorsCostNoByte) {
     const struct {
