@@ -8,7 +8,8 @@
 //                                     pseudo-terminal and times, as the
 //                                     receiver sees them, the gaps before
 //                                     the characters that a pause precedes
-#include "host.h"
+#include "host/clock.h"
+#include "host/standard_streams.h"
 
 #include <algorithm>
 #include <cstdio>

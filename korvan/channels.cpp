@@ -1,6 +1,9 @@
 #include "channels.h"
 
-#include "host.h"
+#include "host/diagnostics.h"
+#include "host/files.h"
+#include "host/stop_signals.h"
+#include "host/terminals.h"
 #include "pacing.h"
 
 #include <cerrno>
@@ -35,7 +38,8 @@ FileOpen channel_prepare(OutputChannel *channel, const OutputChannel &other) {
     channel->failed = false;
     channel->prepared = true;
     if (other.prepared && host_same_terminal(handle, other.handle)) return FileOpen::opened;
-    if (host_line_make_raw(handle) == LineSetup::failed) {
+    host_catch_stop_signals();
+    if (!host_line_make_raw(handle)) {
         report_error(channel->label);
         channel->line_trouble = true;
     }
@@ -72,8 +76,6 @@ void channel_put(OutputChannel *channel, const uint8_t *bytes, size_t count) {
 
 FileOpen file_channel_open() {
     channels.file_fill = 0;
-    channels.file_block = channels.file_blocks[0];
-    channels.file_writer = -1;
     channels.file_in_blocks = false;
     channels.file = OutputChannel{host_open_output(settings.output_name), settings.output_name,
                                   true, false, false};
@@ -86,29 +88,8 @@ FileOpen file_channel_open() {
 
 namespace {
 
-// Writes the first count bytes of the block, or in a run of whole records
-// hands them to the block writer, which the first full block brings in, and
-// goes on in the next block.
-void put_file_block(size_t count) {
-    OutputChannel *const file = &channels.file;
-    if (file->failed) return;
-    if (channels.whole_records && channels.file_writer < 0 && count == FILE_BLOCK_SIZE) {
-        uint8_t *blocks[WRITER_BLOCKS];
-        for (int i = 0; i < WRITER_BLOCKS; ++i) blocks[i] = channels.file_blocks[i];
-        channels.file_writer = host_writer_start(file->handle, blocks);
-    }
-    if (channels.file_writer < 0) {
-        channel_put(file, channels.file_block, count);
-        return;
-    }
-    uint8_t *const next = host_writer_put(channels.file_writer, count);
-    if (next == nullptr) {
-        report_error(file->label);
-        file->failed = true;
-        return;
-    }
-    channels.file_block = next;
-}
+// Writes the first count bytes of the block.
+void put_file_block(size_t count) { channel_put(&channels.file, channels.file_block, count); }
 
 } // namespace
 
@@ -121,25 +102,12 @@ void file_block_add(size_t length) {
     channels.file_fill += length;
     if (channels.file_fill < FILE_BLOCK_SIZE) return;
     const size_t over = channels.file_fill - FILE_BLOCK_SIZE;
-    const uint8_t *const full = channels.file_block;
     put_file_block(FILE_BLOCK_SIZE);
-    memmove(channels.file_block, full + FILE_BLOCK_SIZE, over);
+    memmove(channels.file_block, channels.file_block + FILE_BLOCK_SIZE, over);
     channels.file_fill = over;
 }
 
 bool file_channel_close() {
-    if (channels.file_writer >= 0) {
-        // The writer writes what is waiting once the blocks before it are out.
-        OutputChannel *const file = &channels.file;
-        if (!host_writer_end(channels.file_writer, file->failed ? 0 : channels.file_fill) &&
-            !file->failed) {
-            report_error(file->label);
-            file->failed = true;
-        }
-        channels.file_writer = -1;
-        channels.file_block = channels.file_blocks[0];
-        channels.file_fill = 0;
-    }
     file_channel_flush();
     return channel_close(&channels.file);
 }

@@ -6,7 +6,7 @@
 
 #include "console.h"
 #include "encoder.h"
-#include "host.h"
+#include "host/clock.h"
 #include "pacing.h"
 #include "progress.h"
 #include "settings.h"
@@ -36,14 +36,10 @@ struct OutputChannel {
 struct OutputChannels {
     OutputChannel file;
     OutputChannel aux;
-    // The file blocks, each with room past its end for the part of a record
-    // line that does not fit; that part moves to the start of the next block
-    // once the block is out. Runs of whole records hand full blocks to the
-    // block writer and fill the next meanwhile; others use the first only.
-    uint8_t file_blocks[WRITER_BLOCKS][FILE_BLOCK_SIZE + MAX_RECORD_LINE];
-    uint8_t *file_block;   // the block being filled
+    // The file block, with room past its end for the part of a record line
+    // that does not fit; that part moves to the start once the block is out.
+    uint8_t file_block[FILE_BLOCK_SIZE + MAX_RECORD_LINE];
     size_t file_fill;      // bytes waiting in file_block
-    int file_writer;       // the file's user of the block writer, or -1
     bool file_in_blocks;   // the output file is a regular file
     bool file_line_blocks; // in blocks and paced: the block goes out at each line end
     // The serial device as diagnostics name it; a very long host path is cut.

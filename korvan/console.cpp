@@ -1,6 +1,7 @@
 #include "console.h"
 
-#include "host.h"
+#include "host/diagnostics.h"
+#include "host/standard_streams.h"
 
 #include <cstdarg>
 #include <cstddef>
@@ -12,29 +13,19 @@ constexpr size_t CONSOLE_BUFFER_SIZE = 512;
 constexpr size_t CONSOLE_BLOCK_SIZE = size_t{256} * 1024;
 
 // The characters as they will be written: the carriage returns that line
-// feeds get are already in place. Large blocks go to the block writer, which
-// writes one while the next is filled; otherwise the first block is the only.
-uint8_t blocks[WRITER_BLOCKS][CONSOLE_BLOCK_SIZE + CONSOLE_LINE_ROOM]; // room past the limit
-char *pending = reinterpret_cast<char *>(blocks[0]);
-int writer = -1; // standard output's user of the block writer, once blocks are gathered
+// feeds get are already in place.
+char pending[CONSOLE_BLOCK_SIZE + CONSOLE_LINE_ROOM]; // room past the limit
 size_t pending_count;
 size_t pending_limit = CONSOLE_BUFFER_SIZE; // written out when this many are pending
 bool after_cr;                              // the last character appended was a carriage return
 int terminal = -1; // standard output is a terminal: 1, redirected: 0, not yet known: -1
 bool dropped;      // a write to standard output has failed
 
-// Writes out what is pending, through the block writer when it has the
-// stream.
+// Writes out what is pending.
 void write_pending() {
-    if (pending_count > 0 && !dropped) {
-        char *const next = writer >= 0
-                               ? reinterpret_cast<char *>(host_writer_put(writer, pending_count))
-                               : nullptr;
-        if (writer >= 0 ? next == nullptr : !host_write_stdout(pending, pending_count)) {
-            report_error("standard output");
-            dropped = true;
-        }
-        if (next != nullptr) pending = next;
+    if (pending_count > 0 && !dropped && !host_write_stdout(pending, pending_count)) {
+        report_error("standard output");
+        dropped = true;
     }
     pending_count = 0;
 }
@@ -57,8 +48,6 @@ void put_number(uint16_t value, unsigned base) {
 } // namespace
 
 void console_begin() {
-    pending = reinterpret_cast<char *>(blocks[0]);
-    writer = -1;
     pending_count = 0;
     pending_limit = CONSOLE_BUFFER_SIZE;
     after_cr = false;
@@ -108,30 +97,12 @@ void console_put_line(const uint8_t *line, size_t length) {
     }
 }
 
-void console_flush() {
-    if (writer >= 0) {
-        // The writer writes what is pending once the blocks before it are out.
-        if (!host_writer_end(writer, dropped ? 0 : pending_count) && !dropped) {
-            report_error("standard output");
-            dropped = true;
-        }
-        writer = -1;
-        pending = reinterpret_cast<char *>(blocks[0]);
-        pending_count = 0;
-    }
-    write_pending();
-}
+void console_flush() { write_pending(); }
 
 bool console_ok() { return !dropped; }
 
 void console_gather_blocks() {
-    if (is_terminal()) return;
-    pending_limit = CONSOLE_BLOCK_SIZE;
-    if (writer >= 0) return;
-    // Without the writer the stream is in the first block.
-    uint8_t *order[WRITER_BLOCKS];
-    for (int i = 0; i < WRITER_BLOCKS; ++i) order[i] = blocks[i];
-    writer = host_writer_start_stdout(order);
+    if (!is_terminal()) pending_limit = CONSOLE_BLOCK_SIZE;
 }
 
 // A C-style variadic function, so that the compiler checks every call's

@@ -1,6 +1,7 @@
 #include "input.h"
 
-#include "host.h"
+#include "host/diagnostics.h"
+#include "host/files.h"
 #include "settings.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "command_line.h"
 #include "console.h"
-#include "host.h"
+#include "host/standard_streams.h"
 #include "run.h"
 
 #include <cstring>

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 // The pause before character c, in counts of W and M (units of PAUSE_UNIT_NS
-// in host.h): M's setting before a carriage return, W's before every other
+// in host/clock.h): M's setting before a carriage return, W's before every other
 // character; 0 when that setting, read as signed, is 0 or below.
 inline int pause_before(uint8_t c) {
     const int count = signed16(c == '\r' ? settings.record_end_delay : settings.char_delay);

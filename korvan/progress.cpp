@@ -2,7 +2,10 @@
 
 #include "channels.h"
 #include "encoder.h"
-#include "host.h"
+#include "host/clock.h"
+#include "host/files.h"
+#include "host/status_line.h"
+#include "host/stop_signals.h"
 #include "pacing.h"
 #include "settings.h"
 
@@ -86,6 +89,7 @@ void progress_begin() {
         if (plan.pause_units * PAUSE_UNIT_NS < SECOND_NS) return;
         units_left = plan.pause_units;
     }
+    host_catch_stop_signals();
     if (!host_status_line_open()) return;
     progress_shown = true;
     started_ns = next_draw_ns = host_clock_ns();

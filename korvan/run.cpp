@@ -4,7 +4,8 @@
 #include "command_line.h"
 #include "console.h"
 #include "encoder.h"
-#include "host.h"
+#include "host/diagnostics.h"
+#include "host/standard_streams.h"
 #include "input.h"
 #include "settings.h"
 

@@ -1,6 +1,6 @@
 // The output channels: the serial device as a real pseudo-terminal, pacing,
 // device names and the failures of the file channel.
-#include "host.h"
+#include "host/clock.h"
 #include "korvan_run.h"
 #include "raw_pty.h"
 
@@ -268,36 +268,24 @@ TEST_F(Channels, FullDiskIsReportedWithStatusOne) {
 }
 
 // A run without pauses writes the file and a redirected console in large
-// blocks on a second thread, or at once when no thread can be started. A
-// file that stops growing part way (a size limit, with SIGXFSZ ignored so
-// that the write fails instead) is reported once; it keeps what was written,
-// and the console still gets everything.
+// blocks. A file that stops growing part way (a size limit, with SIGXFSZ
+// ignored so that the write fails instead) is reported once; it keeps what
+// was written, and the console still gets everything.
 TEST_F(Channels, FileThatStopsGrowingPartWayIsReportedOnce) {
     dir.write("big.bin", random_image(1'000'000)); // 2.8 MB of hex: eleven blocks
     const std::string wrap = "korvan: warning: data past address FFFF wraps round to 0000\n";
-    RunOptions no_threads;
-    no_threads.env = {"LD_PRELOAD=" NO_THREADS_SHIM, "ASAN_OPTIONS=verify_asan_link_order=0"};
-    std::string first_out, first_hex;
-    for (const RunOptions &options : {RunOptions{}, no_threads}) {
-        SCOPED_TRACE(options.env.empty() ? "second thread" : "no thread");
-        RunResult whole = korvan_script(dir, "exec \"$0\" big.bin X F whole.hex", options);
-        EXPECT_EQ(whole.status, 0);
-        EXPECT_EQ(whole.err, wrap);
-        const std::string hex = dir.read("whole.hex");
-        if (first_hex.empty()) {
-            first_out = whole.out;
-            first_hex = hex;
-        }
-        EXPECT_TRUE(hex == first_hex && whole.out == first_out) << "the same stream either way";
+    RunResult whole = korvan_script(dir, "exec \"$0\" big.bin X F whole.hex");
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(whole.err, wrap);
+    const std::string hex = dir.read("whole.hex");
 
-        RunResult r = korvan_script(
-            dir, "ulimit -f 1000; trap '' XFSZ; exec \"$0\" big.bin X F whole.hex", options);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, wrap + "korvan: whole.hex: File too large\n");
-        EXPECT_TRUE(r.out == whole.out) << "the console gets everything";
-        EXPECT_TRUE(dir.read("whole.hex") == hex.substr(0, 1000u * 1024))
-            << "the file keeps the start of the stream";
-    }
+    RunResult r =
+        korvan_script(dir, "ulimit -f 1000; trap '' XFSZ; exec \"$0\" big.bin X F whole.hex");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, wrap + "korvan: whole.hex: File too large\n");
+    EXPECT_TRUE(r.out == whole.out) << "the console gets everything";
+    EXPECT_TRUE(dir.read("whole.hex") == hex.substr(0, 1000u * 1024))
+        << "the file keeps the start of the stream";
 }
 
 TEST_F(Channels, ReadErrorEndsTheStreamWithoutAnEndRecordAndGivesStatusOne) {

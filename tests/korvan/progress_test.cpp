@@ -1,7 +1,8 @@
 // The progress line of a paced send: its plan against what the program
 // really sends, and the line itself on a real pseudo-terminal as standard
 // error, beside the other channels.
-#include "host.h"
+#include "host/diagnostics.h"
+#include "host/status_line.h"
 #include "korvan_run.h"
 #include "progress.h"
 #include "raw_pty.h"

@@ -1,0 +1,29 @@
+#include "diagnostics.h"
+
+#include "files.h"
+#include "status_line.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <unistd.h>
+
+void report_error(const char *what) { report_problem(what, strerror(errno)); }
+
+void report_problem(const char *what, const char *reason) {
+    host_status_line_erase();
+    // The line is built first and written at once, so that lines from two
+    // processes on one terminal cannot interleave; what does not fit is cut.
+    static uint8_t line[8192];
+    size_t length = 0;
+    for (const char *part : {"korvan: ", what, ": ", reason}) {
+        const size_t room = sizeof line - 1 - length;
+        const size_t size = strlen(part) < room ? strlen(part) : room;
+        std::copy_n(part, size, line + length);
+        length += size;
+    }
+    line[length++] = '\n';
+    host_write(STDERR_FILENO, line, length);
+}

@@ -1,0 +1,9 @@
+// Diagnostics on standard error, one line each: "korvan: what: reason".
+#pragma once
+
+// The reason is the text of the last failed system call (errno).
+void report_error(const char *what);
+
+// The status line, if shown, is erased first; the line is written in one
+// write, cut at 8 KiB.
+void report_problem(const char *what, const char *reason);

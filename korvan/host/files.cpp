@@ -1,0 +1,99 @@
+#include "files.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char *getenv_or(const char *name, const char *fallback) {
+    const char *value = getenv(name);
+    return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+// Opens without becoming the controlling terminal and, for a serial line,
+// without waiting for its carrier.
+int open_device(const char *path, int flags) {
+    int fd = open(path, flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+} // namespace
+
+const char *host_device_path(const char *name) {
+    // The longest device name, COM1 or LPT1, with its colon.
+    size_t n = strlen(name);
+    if (n > 5) return nullptr;
+    char upper[6];
+    for (size_t i = 0; i < n; ++i)
+        upper[i] =
+            name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
+    if (n > 0 && upper[n - 1] == ':') --n;
+    upper[n] = '\0';
+
+    if (strcmp(upper, "NUL") == 0) return "/dev/null";
+    if (strcmp(upper, "CON") == 0) return "/dev/tty";
+    if (strcmp(upper, "AUX") == 0 || strcmp(upper, "COM1") == 0)
+        return getenv_or("KORVAN_AUX", "/dev/ttyS0");
+    if (strcmp(upper, "PRN") == 0 || strcmp(upper, "LPT1") == 0)
+        return getenv_or("KORVAN_PRN", "/dev/lp0");
+    return nullptr;
+}
+
+int host_open_input(const char *name) {
+    const char *device = host_device_path(name);
+    return device != nullptr ? open_device(device, O_RDONLY)
+                             : open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+}
+
+int host_open_output(const char *name) {
+    const char *device = host_device_path(name);
+    return device != nullptr ? open_device(device, O_WRONLY)
+                             : open(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+}
+
+bool host_same_file(int handle, int other) {
+    struct stat a, b;
+    return fstat(handle, &a) == 0 && fstat(other, &b) == 0 && S_ISREG(a.st_mode) &&
+           S_ISREG(b.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool host_empty_file(int handle) {
+    return !host_is_regular_file(handle) || ftruncate(handle, 0) == 0;
+}
+
+bool host_is_regular_file(int handle) {
+    struct stat st;
+    return fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+long long host_file_size(int handle) {
+    struct stat st;
+    return fstat(handle, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1;
+}
+
+long host_read(int handle, uint8_t *bytes, size_t count) {
+    ssize_t got;
+    while ((got = read(handle, bytes, count)) < 0 && errno == EINTR) {
+    }
+    return got;
+}
+
+bool host_write(int handle, const uint8_t *bytes, size_t count) {
+    while (count > 0) {
+        ssize_t put = write(handle, bytes, count);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += put;
+        count -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+bool host_close(int handle) { return close(handle) == 0; }

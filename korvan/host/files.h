@@ -1,0 +1,43 @@
+// Files and devices by name: opening, reading, writing and closing them, and
+// what kind of file a descriptor is.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The host device that a DOS device name (CON, AUX, COM1, LPT1, PRN, NUL, in
+// any case, with or without a trailing colon) stands for; nullptr for a name
+// that is a disk file. An empty KORVAN_AUX or KORVAN_PRN counts as unset.
+const char *host_device_path(const char *name);
+
+// Opens a file or device name for reading; returns a descriptor, or -1 with
+// errno saying why.
+int host_open_input(const char *name);
+
+// Opens a file or device name for writing without emptying it: a disk file
+// that does not exist is created; a device name never creates a file, so its
+// host path must exist. Returns a descriptor, or -1 with errno saying why.
+int host_open_output(const char *name);
+
+// Whether the two descriptors are one and the same regular file (the same
+// device and inode).
+bool host_same_file(int handle, int other);
+
+// Empties a regular file; other files and devices are left alone. False,
+// with errno saying why, when the file cannot be emptied.
+bool host_empty_file(int handle);
+
+// Whether the descriptor is a regular file.
+bool host_is_regular_file(int handle);
+
+// The size of a regular file in bytes; -1 for anything else.
+long long host_file_size(int handle);
+
+// Reads up to count bytes: the number read, 0 at end of file, -1 on an error.
+long host_read(int handle, uint8_t *bytes, size_t count);
+
+// Writes all count bytes; false, with errno saying why, on an error.
+bool host_write(int handle, const uint8_t *bytes, size_t count);
+
+// Closes a descriptor; false, with errno saying why, on an error.
+bool host_close(int handle);

@@ -1,0 +1,21 @@
+// The process's standard streams: readied at start-up, and standard output
+// written.
+#pragma once
+
+#include <cstddef>
+
+// Readies the process before anything is opened: each of descriptors 0, 1
+// and 2 that is closed is opened on /dev/null (0 for reading, 1 and 2 for
+// writing), so that no file opened later takes its place, and SIGPIPE is
+// ignored, so that a closed pipe on standard output is a failed write; and
+// timers end within a nanosecond of their deadline instead of the default
+// 50 microseconds late, for the pacing. False, said on standard error,
+// when /dev/null cannot be opened.
+bool host_start();
+
+// Whether standard output is a terminal.
+bool host_stdout_is_terminal();
+
+// Writes all count bytes to standard output; false, with errno saying why,
+// on an error.
+bool host_write_stdout(const char *bytes, size_t count);

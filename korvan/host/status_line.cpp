@@ -1,0 +1,82 @@
+#include "status_line.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// Standard error's terminal opened once more, on its own open file
+// description, so that it can be written without waiting while standard
+// error itself is left as the shell handed it over. Atomic, since the stop
+// signals' handler erases the line too.
+std::atomic<int> status_fd = -1;
+std::atomic<size_t> status_shown; // characters of the line on the terminal now
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<size_t>::is_always_lock_free);
+
+void write_status(const char *bytes, size_t count) {
+    ssize_t put;
+    while ((put = write(status_fd, bytes, count)) < 0 && errno == EINTR) {
+    }
+}
+
+// Writes enough blanks to cover the line shown from `from` on and, when
+// erasing, a carriage return more.
+size_t blank_status(char *into, size_t from, bool erase) {
+    size_t n = 0;
+    for (size_t i = from; i < status_shown; ++i) into[n++] = ' ';
+    if (erase) into[n++] = '\r';
+    return n;
+}
+
+} // namespace
+
+bool host_status_line_open() {
+    if (isatty(STDERR_FILENO) != 1) return false;
+    constexpr int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    status_fd = open("/proc/self/fd/2", flags);
+    char name[256];
+    if (status_fd < 0 && ttyname_r(STDERR_FILENO, name, sizeof name) == 0)
+        status_fd = open(name, flags); // without /proc
+    status_shown = 0;
+    return status_fd >= 0;
+}
+
+void host_status_line_show(const char *text) {
+    if (status_fd < 0) return;
+    winsize size{};
+    size_t width = 200; // the line and the blanks that cover a longer one fit in 512
+    // The last column stays free, so that no terminal wraps the line: on a
+    // one-column terminal nothing is left.
+    if (ioctl(status_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_col - 1u < width)
+        width = size.ws_col - 1u;
+    char line[512];
+    size_t n = 0;
+    line[n++] = '\r';
+    for (; *text != '\0' && n <= width; ++text) line[n++] = *text;
+    const size_t length = n - 1;
+    n += blank_status(line + n, length, false);
+    write_status(line, n);
+    status_shown = length;
+}
+
+void host_status_line_erase() {
+    if (status_fd < 0 || status_shown == 0) return;
+    char line[512];
+    line[0] = '\r';
+    size_t n = 1 + blank_status(line + 1, 0, true);
+    fcntl(status_fd, F_SETFL, fcntl(status_fd, F_GETFL) & ~O_NONBLOCK);
+    write_status(line, n);
+    fcntl(status_fd, F_SETFL, fcntl(status_fd, F_GETFL) | O_NONBLOCK);
+    status_shown = 0;
+}
+
+void host_status_line_close() {
+    host_status_line_erase();
+    if (status_fd >= 0) close(status_fd);
+    status_fd = -1;
+}

@@ -1,0 +1,10 @@
+// The signals that stop a run: they must not leave a terminal raw or the
+// status line drawn.
+#pragma once
+
+// Installs, once, a handler for SIGINT, SIGTERM and SIGHUP that puts back
+// every terminal set raw, erases the status line and ends the process by the
+// same signal. Called before a terminal is set raw or the status line opens.
+// A stop signal that the process was started with ignored (nohup, a
+// background job) stays ignored.
+void host_catch_stop_signals();
