@@ -4,11 +4,10 @@
 #include "host/files.h"
 #include "host/stop_signals.h"
 #include "host/terminals.h"
-#include "pacing.h"
+#include "input.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 OutputChannels channels;
 
@@ -24,7 +23,7 @@ FileOpen channel_prepare(OutputChannel *channel, const OutputChannel &other) {
     const int handle = channel->handle;
     channel->handle = -1;
     channel->failed = true;
-    if (host_same_file(handle, input_handle)) {
+    if (host_same_file(handle, input_handle())) {
         host_close(handle);
         return FileOpen::is_input;
     }
@@ -60,55 +59,24 @@ bool channel_close(OutputChannel *channel) {
             ok = false;
         }
     }
-    *channel = OutputChannel{-1, channel->label, false, false, false};
+    *channel = closed_channel(channel->label);
     return ok;
 }
 
 } // namespace
 
-void channel_put(OutputChannel *channel, const uint8_t *bytes, size_t count) {
-    if (channel->failed) return;
-    if (!host_write(channel->handle, bytes, count)) {
-        report_error(channel->label);
-        channel->failed = true;
-    }
-}
-
 FileOpen file_channel_open() {
-    channels.file_fill = 0;
+    channels.file = closed_channel(settings.output_name);
+    channels.file.handle = host_open_output(settings.output_name);
+    channels.file.failed = channels.file.handle < 0;
+    channels.file_out = BlockOutput{&channels.file, channels.file_block, FILE_BLOCK_SIZE, 0};
     channels.file_in_blocks = false;
-    channels.file = OutputChannel{host_open_output(settings.output_name), settings.output_name,
-                                  true, false, false};
     if (channels.file.handle < 0) return FileOpen::failed;
-    const FileOpen opened = channel_prepare(&channels.file, channels.aux);
-    if (opened == FileOpen::opened)
-        channels.file_in_blocks = host_is_regular_file(channels.file.handle);
-    return opened;
-}
-
-namespace {
-
-// Writes the first count bytes of the block.
-void put_file_block(size_t count) { channel_put(&channels.file, channels.file_block, count); }
-
-} // namespace
-
-void file_channel_flush() {
-    if (channels.file_fill > 0) put_file_block(channels.file_fill);
-    channels.file_fill = 0;
-}
-
-void file_block_add(size_t length) {
-    channels.file_fill += length;
-    if (channels.file_fill < FILE_BLOCK_SIZE) return;
-    const size_t over = channels.file_fill - FILE_BLOCK_SIZE;
-    put_file_block(FILE_BLOCK_SIZE);
-    memmove(channels.file_block, channels.file_block + FILE_BLOCK_SIZE, over);
-    channels.file_fill = over;
+    return channel_prepare(&channels.file, channels.aux);
 }
 
 bool file_channel_close() {
-    file_channel_flush();
+    if (channels.file_in_blocks) block_output_flush(&channels.file_out);
     return channel_close(&channels.file);
 }
 
@@ -116,9 +84,10 @@ void aux_channel_open() {
     if (channels.aux.handle >= 0) host_close(channels.aux.handle);
     snprintf(channels.aux_label, sizeof channels.aux_label, "auxiliary device %s",
              host_device_path("AUX"));
-    const int handle = host_open_output("AUX");
-    channels.aux = OutputChannel{handle, channels.aux_label, handle < 0, false, false};
-    if (handle < 0) report_error(channels.aux_label);
+    channels.aux = closed_channel(channels.aux_label);
+    channels.aux.handle = host_open_output("AUX");
+    channels.aux.failed = channels.aux.handle < 0;
+    if (channels.aux.failed) report_error(channels.aux_label);
 }
 
 void aux_channel_start() {
@@ -132,12 +101,29 @@ void aux_channel_start() {
 
 bool aux_channel_close() { return channel_close(&channels.aux); }
 
-void channels_begin(bool whole_lines_allowed) {
-    channels.file_line_blocks = channels.file_in_blocks && stream_paced();
-    channels.whole_records = whole_lines_allowed && !stream_paced() && !settings.to_aux &&
-                             (!settings.to_file || channels.file_in_blocks);
-    if (channels.whole_records) console_gather_blocks();
+void channels_begin(LineHandover handover) {
+    const bool paced = stream_paced();
+    const int file = channels.file.handle;
+    channels.file_in_blocks =
+        settings.to_file && !channels.file.failed &&
+        (host_is_regular_file(file) || (host_is_pipe_or_socket(file) && !paced));
+    channels.file_line_blocks = channels.file_in_blocks && (paced || settings.to_aux);
+    channels.whole_lines = handover == LineHandover::whole_lines && !paced && !settings.to_aux &&
+                           (!settings.to_file || channels.file_in_blocks);
+    if (channels.whole_lines) console_gather_blocks();
+    const bool others =
+        (settings.to_file && !channels.file.failed) || (settings.to_aux && !channels.aux.failed);
+    channels.console_sole = settings.to_console && !others;
+    console_sole_channel(!others);
 }
+
+bool channels_none_open() {
+    const bool asked = settings.to_console || settings.to_file || settings.to_aux;
+    return asked && !settings.to_console && (!settings.to_file || channels.file.failed) &&
+           (!settings.to_aux || channels.aux.failed);
+}
+
+bool channels_stream_cut() { return channels.console_sole && !console_ok(); }
 
 bool channels_reach_stderr_terminal() {
     return (settings.to_console && host_stdout_shares_stderr_terminal()) ||
@@ -146,13 +132,17 @@ bool channels_reach_stderr_terminal() {
 }
 
 uint8_t *channels_line_space() {
-    if (!channels.whole_records) return channels.line;
-    if (settings.to_file) return channels.file_block + channels.file_fill;
+    if (!channels.whole_lines) return channels.line;
+    if (settings.to_file) return block_output_space(channels.file_out);
     uint8_t *const in_console = settings.to_console ? console_line_space() : nullptr;
     return in_console != nullptr ? in_console : channels.line;
 }
 
 void channels_put_line(const uint8_t *line, size_t length) {
+    if (!channels.whole_lines) {
+        for (size_t i = 0; i < length; ++i) emit_char(line[i]);
+        return;
+    }
     if (settings.to_console) console_put_line(line, length);
-    if (settings.to_file) file_block_add(length);
+    if (settings.to_file) block_output_add(&channels.file_out, length);
 }

@@ -1,56 +1,52 @@
 // The output file and the serial device, the two channels beside the
-// console, with the pacing between them. The encoder hands the stream over
-// in one of two ways: whole record lines (channels_line_space and
-// channels_put_line) or one character at a time (emit_char).
+// console, with the pacing between them. The encoder hands each record line
+// to channels_put_line, which passes it on whole or one character at a time
+// (emit_char), as channels_begin chose for the run.
 #pragma once
 
+#include "block_output.h"
 #include "console.h"
-#include "encoder.h"
 #include "host/clock.h"
+#include "output_channel.h"
 #include "pacing.h"
 #include "progress.h"
 #include "settings.h"
+#include "stream_plan.h"
 
 #include <cstddef>
 #include <cstdint>
 
 constexpr size_t FILE_BLOCK_SIZE = size_t{256} * 1024;
 
-// The longest record line.
-constexpr size_t MAX_RECORD_LINE = record_line_length(MAX_RECORD_BYTES);
 static_assert(MAX_RECORD_LINE <= CONSOLE_LINE_ROOM);
 
-// A file or device that the stream is written to: the output file or the
-// serial device.
-struct OutputChannel {
-    int handle = -1;             // -1 when not open
-    const char *label = nullptr; // how diagnostics name it
-    bool failed = false; // did not open, was refused, or a write failed: later bytes are dropped
-    bool line_trouble = false; // a terminal whose settings could not be read or set
-    bool prepared = false;     // checked against the input, emptied, its line settings seen to
+// How the record lines reach the channels.
+enum class LineHandover {
+    whole_lines, // whole lines straight into the blocks, where the run allows it
+    characters,  // one character at a time through emit_char, in every run
 };
 
-// The state of the channels, in one place. A regular output file is
-// collected in the block and written a block at a time; a device gets one
-// write per character, so that the pacing reaches it.
+// The state of the channels, in one place.
 struct OutputChannels {
     OutputChannel file;
     OutputChannel aux;
-    // The file block, with room past its end for the part of a record line
-    // that does not fit; that part moves to the start once the block is out.
+    // The output file in blocks, when it is a regular file, or a pipe or a
+    // socket in a run without pauses: whole lines go straight in. Other
+    // files and devices get one write per character, so that the pacing
+    // reaches them.
     uint8_t file_block[FILE_BLOCK_SIZE + MAX_RECORD_LINE];
-    size_t file_fill;      // bytes waiting in file_block
-    bool file_in_blocks;   // the output file is a regular file
-    bool file_line_blocks; // in blocks and paced: the block goes out at each line end
+    BlockOutput file_out;
+    bool file_in_blocks;
+    // In blocks, but written at each line's end: in a paced run, and beside
+    // the serial device, so that the file holds at least what went out on
+    // the line.
+    bool file_line_blocks;
     // The serial device as diagnostics name it; a very long host path is cut.
     char aux_label[256];
-    // No pause is set and no channel takes its characters one at a time, so
-    // the encoder hands over whole record lines instead of single
-    // characters. Set by channels_begin. The two paths must give the same
-    // bytes: StreamPaths.WholeRecordLinesAndSingleCharactersGiveTheSameBytes
-    // (tests/korvan/stream_paths_test.cpp) and the encoder fuzz target
-    // (tests/fuzz/korvan_encoder_fuzz.cpp) hold them equal.
-    bool whole_records;
+    // Set by channels_begin: no pause is set and no channel takes its
+    // characters one at a time, so the record lines go whole into the blocks.
+    bool whole_lines;
+    bool console_sole;             // the console is on and no other channel takes the stream
     uint8_t line[MAX_RECORD_LINE]; // a record line built where no channel can take it in place
 };
 extern OutputChannels channels;
@@ -63,11 +59,6 @@ enum class FileOpen { opened, failed, is_input };
 // is emptied; a terminal is set raw for the run (see channel_prepare). With
 // failed, errno says why.
 FileOpen file_channel_open();
-// Writes the waiting bytes of the block.
-void file_channel_flush();
-// Counts the length bytes just placed at file_block + file_fill; a full
-// block goes out, and what lay past it moves to the start.
-void file_block_add(size_t length);
 // Writes out what is waiting, drains and restores a terminal, and closes the
 // output file; false when a write, the drain, the restore or the close
 // failed (each failure is reported on standard error).
@@ -87,27 +78,30 @@ void aux_channel_start();
 // failed.
 bool aux_channel_close();
 
-// Writes count bytes to the channel unless it has failed; the first failed
-// write is reported, and the channel drops everything after it.
-void channel_put(OutputChannel *channel, const uint8_t *bytes, size_t count);
+// Decides, once the channels are open and the settings final, how the record
+// lines reach them: whole where the run allows it and the handover asks for
+// it, else one character at a time.
+void channels_begin(LineHandover handover);
 
-// Decides, once the channels are open and the settings final, how the
-// encoder hands them the stream: whole record lines where the run allows
-// them and whole_lines_allowed is true, else one character at a time (which
-// the tests ask for to compare the two).
-void channels_begin(bool whole_lines_allowed);
+// Whether the command line asked for a channel and none of them opened:
+// nothing would take the stream.
+bool channels_none_open();
+
+// Whether the stream has lost the only channel that took it (the console's
+// write failed): nothing takes the rest.
+bool channels_stream_cut();
 
 // Whether a channel on for this run writes to standard error's terminal,
 // where a status line would tear the stream.
 bool channels_reach_stderr_terminal();
 
-// Room for one record line of up to MAX_RECORD_LINE characters. For whole
-// records: where the file block fills (it has room past its end) when the
-// file channel is on, else at the end of the console stream where it can be
-// built in place; otherwise a line of the channels' own, for emit_char.
+// Room for one record line of up to MAX_RECORD_LINE characters: where the
+// file's block fills when the lines go whole into it, else at the end of the
+// console stream where it can be built in place, else a line of the
+// channels' own.
 uint8_t *channels_line_space();
-// Sends the record line built in the room channels_line_space gave to the
-// file and the console.
+
+// Sends the record line built in the room channels_line_space gave.
 void channels_put_line(const uint8_t *line, size_t length);
 
 // Copies c to the console and the output file when they are on, waits the
@@ -119,9 +113,9 @@ inline void emit_char(uint16_t c) {
     if (settings.to_console) console_put(byte);
     if (settings.to_file) {
         if (channels.file_in_blocks) {
-            channels.file_block[channels.file_fill] = byte;
-            file_block_add(1);
-            if (byte == '\n' && channels.file_line_blocks) file_channel_flush();
+            *block_output_space(channels.file_out) = byte;
+            block_output_add(&channels.file_out, 1);
+            if (byte == '\n' && channels.file_line_blocks) block_output_flush(&channels.file_out);
         } else {
             channel_put(&channels.file, &byte, 1);
         }

@@ -2,9 +2,9 @@
 
 #include "channels.h"
 #include "console.h"
-#include "encoder.h"
 #include "option_values.h"
 #include "settings.h"
+#include "stream_plan.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,38 +1,35 @@
 #include "console.h"
 
-#include "host/diagnostics.h"
+#include "block_output.h"
 #include "host/standard_streams.h"
 
 #include <cstdarg>
 #include <cstddef>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
 constexpr size_t CONSOLE_BUFFER_SIZE = 512;
 constexpr size_t CONSOLE_BLOCK_SIZE = size_t{256} * 1024;
 
-// The characters as they will be written: the carriage returns that line
-// feeds get are already in place.
-char pending[CONSOLE_BLOCK_SIZE + CONSOLE_LINE_ROOM]; // room past the limit
-size_t pending_count;
-size_t pending_limit = CONSOLE_BUFFER_SIZE; // written out when this many are pending
-bool after_cr;                              // the last character appended was a carriage return
+// The characters as they will be written, the carriage returns that line
+// feeds get already in place, with room past the largest block for a line
+// built in place.
+uint8_t console_block[CONSOLE_BLOCK_SIZE + CONSOLE_LINE_ROOM];
+OutputChannel standard_output = closed_channel("standard output");
+BlockOutput pending{&standard_output, console_block, CONSOLE_BUFFER_SIZE, 0};
+bool after_cr;     // the last character appended was a carriage return
 int terminal = -1; // standard output is a terminal: 1, redirected: 0, not yet known: -1
-bool dropped;      // a write to standard output has failed
-
-// Writes out what is pending.
-void write_pending() {
-    if (pending_count > 0 && !dropped && !host_write_stdout(pending, pending_count)) {
-        report_error("standard output");
-        dropped = true;
-    }
-    pending_count = 0;
-}
 
 bool is_terminal() {
     if (terminal < 0) terminal = host_stdout_is_terminal() ? 1 : 0;
     return terminal == 1;
+}
+
+void put_raw(uint8_t c) {
+    *block_output_space(pending) = c;
+    block_output_add(&pending, 1);
 }
 
 void put_number(uint16_t value, unsigned base) {
@@ -48,62 +45,50 @@ void put_number(uint16_t value, unsigned base) {
 } // namespace
 
 void console_begin() {
-    pending_count = 0;
-    pending_limit = CONSOLE_BUFFER_SIZE;
+    standard_output = closed_channel("standard output");
+    standard_output.handle = STDOUT_FILENO;
+    pending = BlockOutput{&standard_output, console_block, CONSOLE_BUFFER_SIZE, 0};
     after_cr = false;
     terminal = -1;
-    dropped = false;
 }
 
 void console_put(uint8_t c) {
-    if (dropped) return;
+    if (standard_output.failed) return;
     // On the display every line feed is preceded by a carriage return; in a
     // redirected stream only one that does not already follow a CR.
     const bool display = is_terminal();
-    if (c == '\n' && (display || !after_cr)) {
-        if (pending_count >= pending_limit) write_pending();
-        pending[pending_count++] = '\r';
-    }
-    if (pending_count >= pending_limit) write_pending();
-    pending[pending_count++] = static_cast<char>(c);
+    if (c == '\n' && (display || !after_cr)) put_raw('\r');
+    put_raw(c);
     after_cr = c == '\r';
     if (c == '\n' && display) console_flush();
 }
 
 uint8_t *console_line_space() {
-    if (dropped || is_terminal()) return nullptr;
-    return reinterpret_cast<uint8_t *>(pending + pending_count);
+    if (standard_output.failed || is_terminal()) return nullptr;
+    return block_output_space(pending);
 }
 
 void console_put_line(const uint8_t *line, size_t length) {
-    if (dropped) return;
+    if (standard_output.failed) return;
     if (is_terminal() || length > CONSOLE_LINE_ROOM) {
         for (size_t i = 0; i < length; ++i) console_put(line[i]);
         return;
     }
-    // The stream is written exactly pending_limit characters at a time; the
-    // part of the line past the limit moves to the start afterwards.
-    char *const end = pending + pending_count;
-    if (reinterpret_cast<const char *>(line) != end) memcpy(end, line, length);
-    pending_count += length;
+    uint8_t *const end = block_output_space(pending);
+    if (line != end) memcpy(end, line, length);
+    block_output_add(&pending, length);
     after_cr = false;
-    if (pending_count >= pending_limit) {
-        const size_t over = pending_count - pending_limit;
-        pending_count = pending_limit;
-        const char *const full = pending;
-        write_pending();
-        memmove(pending, full + pending_limit, over);
-        pending_count = over;
-    }
 }
 
-void console_flush() { write_pending(); }
+void console_flush() { block_output_flush(&pending); }
 
-bool console_ok() { return !dropped; }
+bool console_ok() { return !standard_output.failed; }
 
 void console_gather_blocks() {
-    if (!is_terminal()) pending_limit = CONSOLE_BLOCK_SIZE;
+    if (!is_terminal()) pending.limit = CONSOLE_BLOCK_SIZE;
 }
+
+void console_sole_channel(bool sole) { standard_output.sole = sole; }
 
 // A C-style variadic function, so that the compiler checks every call's
 // arguments against its format as it does for printf.

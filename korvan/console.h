@@ -34,6 +34,11 @@ void console_flush();
 // Whether every character so far has reached standard output.
 bool console_ok();
 
+// Standard output is the only place the stream goes (no file, no serial
+// device takes it): when its reader goes away, the process ends at once by
+// SIGPIPE, as filters in a pipeline end.
+void console_sole_channel(bool sole);
+
 // From now on, when standard output is redirected, the stream is written in
 // large blocks (several of 512 characters at a time). For runs without a
 // pause or a device: nobody watches such a stream arrive character by

@@ -7,15 +7,17 @@
 #include "input.h"
 #include "progress.h"
 #include "settings.h"
+#include "stream_plan.h"
 
 #include <cstddef>
 #include <cstring>
 
-uint16_t byte_position;
 uint16_t data_sum;
-bool input_exhausted;
 
 namespace {
+
+uint16_t byte_position; // input bytes read since the skip; low bit is the parity
+bool input_exhausted;   // a read found the end of the input or an error
 
 uint8_t record_data[MAX_RECORD_BYTES];
 
@@ -105,16 +107,9 @@ uint8_t *encode_record(uint8_t *at, uint8_t type, uint16_t address, const uint8_
     return at;
 }
 
-} // namespace
-
-long long selected_byte_count(long long input_size) {
-    const long long after_skip =
-        input_size > settings.skip_count ? input_size - settings.skip_count : 0;
-    if (!settings.one_parity_only) return after_skip;
-    // As select_bytes keeps them: positions 0, 2, 4 ... are the even ones.
-    return settings.wanted_parity == 0 ? (after_skip + 1) / 2 : after_skip / 2;
-}
-
+// Reads until count bytes are selected or the input ends and writes them as
+// one data record; with none selected writes the end record if one is
+// wanted. Returns the number of bytes selected.
 uint16_t write_record(int16_t count) {
     uint16_t n = 0;
     const uint8_t *data = select_bytes(count, &n);
@@ -129,17 +124,15 @@ uint16_t write_record(int16_t count) {
     // character goes out, so that the length can lead the record.
     uint8_t *const line = channels_line_space();
     const uint8_t *const end = encode_record(line, type, address, data, n);
-    if (channels.whole_records)
-        channels_put_line(line, static_cast<size_t>(end - line));
-    else
-        for (const uint8_t *p = line; p < end; ++p) emit_char(*p);
+    channels_put_line(line, static_cast<size_t>(end - line));
     if (n > 0) settings.load_address = static_cast<uint16_t>(settings.load_address + n);
     return n;
 }
 
+} // namespace
+
 void convert_stream() {
     input_exhausted = false;
-    progress_begin();
     for (; settings.skip_count > 0; --settings.skip_count) {
         const uint8_t *byte = nullptr;
         input_exhausted = input_take(1, &byte) <= 0;
@@ -156,6 +149,10 @@ void convert_stream() {
     while (!input_exhausted) {
         last_count = write_record(signed16(settings.record_length));
         total = static_cast<int16_t>(total + last_count);
+        if (channels_stream_cut()) {
+            progress_end();
+            return;
+        }
     }
     progress_end();
     console_print("End of file\n");

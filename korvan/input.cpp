@@ -2,7 +2,6 @@
 
 #include "host/diagnostics.h"
 #include "host/files.h"
-#include "settings.h"
 
 namespace {
 
@@ -11,6 +10,7 @@ uint8_t input_block[INPUT_BLOCK_SIZE];
 size_t input_next;  // index of the next byte to hand out
 size_t input_count; // bytes in the block
 
+int input_fd = -1;
 const char *input_name = "";
 bool read_failed;
 
@@ -18,7 +18,7 @@ bool read_failed;
 // of file, -1 on an error. Kept out of line, so that the optimiser can build
 // the rest of input_take into its callers.
 __attribute__((noinline)) long read_block() {
-    const long got = host_read(input_handle, input_block, sizeof input_block);
+    const long got = host_read(input_fd, input_block, sizeof input_block);
     if (got < 0 && !read_failed) report_error(input_name);
     if (got < 0) read_failed = true;
     if (got > 0) {
@@ -34,8 +34,8 @@ bool input_open(const char *name) {
     input_name = name;
     input_next = input_count = 0;
     read_failed = false;
-    input_handle = host_open_input(name);
-    return input_handle >= 0;
+    input_fd = host_open_input(name);
+    return input_fd >= 0;
 }
 
 long input_take(size_t most, const uint8_t **bytes) {
@@ -50,9 +50,13 @@ long input_take(size_t most, const uint8_t **bytes) {
     return static_cast<long>(taken);
 }
 
+int input_handle() { return input_fd; }
+
+long long input_size() { return host_file_size(input_fd); }
+
 bool input_failed() { return read_failed; }
 
 void input_close() {
-    if (input_handle >= 0) host_close(input_handle);
-    input_handle = -1;
+    if (input_fd >= 0) host_close(input_fd);
+    input_fd = -1;
 }

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Opens a file or device name as the input (input_handle) and starts
+// Opens a file or device name as the input and starts
 // reading it from its first byte; false, with errno saying why, when it
 // cannot be opened. The name is used in diagnostics.
 bool input_open(const char *name);
@@ -15,6 +15,12 @@ bool input_open(const char *name);
 // file, -1 on an error (the first one is reported on standard error). They
 // count as read, and stay in place until the next call.
 long input_take(size_t most, const uint8_t **bytes);
+
+// The input's descriptor; -1 when it is not open.
+int input_handle();
+
+// The input's size in bytes, when it is a regular file; -1 otherwise.
+long long input_size();
 
 // Whether a read has failed.
 bool input_failed();

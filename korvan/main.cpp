@@ -11,6 +11,7 @@ namespace {
 // and status 0 once it is written.
 int answer(void (*print)()) {
     if (!host_start()) return 1;
+    console_begin();
     print();
     console_flush();
     return console_ok() ? 0 : 1;

@@ -6,12 +6,18 @@
 
 #include <cstdint>
 
-// The pause before character c, in counts of W and M (units of PAUSE_UNIT_NS
-// in host/clock.h): M's setting before a carriage return, W's before every other
-// character; 0 when that setting, read as signed, is 0 or below.
-inline int pause_before(uint8_t c) {
-    const int count = signed16(c == '\r' ? settings.record_end_delay : settings.char_delay);
+// The pause that a W or M setting asks for, in its counts (units of
+// PAUSE_UNIT_NS in host/clock.h): 0 when the setting, read as signed, is 0
+// or below.
+inline int pause_count(uint16_t delay) {
+    const int count = signed16(delay);
     return count > 0 ? count : 0;
+}
+
+// The pause before character c: M's setting before a carriage return, W's
+// before every other character.
+inline int pause_before(uint8_t c) {
+    return pause_count(c == '\r' ? settings.record_end_delay : settings.char_delay);
 }
 
 // Whether any character of the stream waits: a carriage return or any other.

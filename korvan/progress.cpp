@@ -1,13 +1,8 @@
 #include "progress.h"
 
-#include "channels.h"
-#include "encoder.h"
 #include "host/clock.h"
-#include "host/files.h"
 #include "host/status_line.h"
 #include "host/stop_signals.h"
-#include "pacing.h"
-#include "settings.h"
 
 #include <cstdio>
 
@@ -23,6 +18,7 @@ constexpr long long DRAW_ROOM_NS = 50'000;
 
 StreamPlan plan;
 bool size_known;
+const char *done_word; // "Sent", or "Paced" when no channel takes the stream
 long long started_ns;
 long long next_draw_ns;
 long long sent;
@@ -42,53 +38,31 @@ void draw(long long now, long long pause_left_ns) {
     char elapsed[24], line[160];
     put_time(elapsed, sizeof elapsed, now - started_ns);
     if (!size_known) {
-        snprintf(line, sizeof line, "Sent %lld characters, %s elapsed", sent, elapsed);
+        snprintf(line, sizeof line, "%s %lld characters, %s elapsed", done_word, sent, elapsed);
     } else {
         const long long shown = sent < plan.characters ? sent : plan.characters;
         const long long left_ns = units_left * PAUSE_UNIT_NS + pause_left_ns;
         char left[24];
         // Rounded up, so that it reads 0:00 only at the end.
         put_time(left, sizeof left, left_ns > 0 ? left_ns + SECOND_NS - 1 : 0);
-        snprintf(line, sizeof line, "Sent %lld of %lld characters (%lld%%), %s elapsed, %s left",
-                 shown, plan.characters, plan.characters > 0 ? 100 * shown / plan.characters : 100,
-                 elapsed, left);
+        snprintf(line, sizeof line, "%s %lld of %lld characters (%lld%%), %s elapsed, %s left",
+                 done_word, shown, plan.characters,
+                 plan.characters > 0 ? 100 * shown / plan.characters : 100, elapsed, left);
     }
     host_status_line_show(line);
 }
 
 } // namespace
 
-StreamPlan plan_stream(long long input_size) {
-    const long long bytes = selected_byte_count(input_size);
-    const long long length = signed16(settings.record_length);
-    const long long full = bytes / length, rest = bytes % length;
-    long long characters = full * record_line_length(length);
-    long long lines = full;
-    if (rest > 0) {
-        characters += record_line_length(rest);
-        ++lines;
-    }
-    if (settings.end_record) {
-        characters += record_line_length(0);
-        ++lines;
-    }
-    ++characters; // the final 0x1A
-    // Each line has one CR; every other character waits as a ':' does.
-    return {characters, (characters - lines) * pause_before(':') + lines * pause_before('\r')};
-}
-
-void progress_begin() {
+void progress_begin(const StreamPlan *stream, bool sending) {
     progress_shown = false;
-    if (!stream_paced()) return;
-    // The line would tear the hex on a terminal that a channel writes to.
-    if (channels_reach_stderr_terminal()) return;
-    const long long size = host_file_size(input_handle);
-    size_known = size >= 0;
+    size_known = stream != nullptr;
     if (size_known) {
-        plan = plan_stream(size);
+        plan = *stream;
         if (plan.pause_units * PAUSE_UNIT_NS < SECOND_NS) return;
         units_left = plan.pause_units;
     }
+    done_word = sending ? "Sent" : "Paced";
     host_catch_stop_signals();
     if (!host_status_line_open()) return;
     progress_shown = true;

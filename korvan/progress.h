@@ -3,28 +3,22 @@
 // elapsed and the time left, redrawn while the pauses wait.
 #pragma once
 
-// What a run sends, known before its first character.
-struct StreamPlan {
-    long long characters;  // every character of the stream, the final 0x1A included
-    long long pause_units; // the sum of their pauses, in counts of W and M
-};
-
-// The plan for an input of input_size bytes, before the skip, under the
-// current settings.
-StreamPlan plan_stream(long long input_size);
+#include "stream_plan.h"
 
 // The line is kept during this run; emit_char then hands every character's
 // pause to progress_pause.
 extern bool progress_shown;
 
-// Decides whether the line is kept: standard error is a terminal, a pause is
-// set, the stream is not shown on that same terminal, and the run is not
-// expected to be over within a second. Called before the first character.
-void progress_begin();
+// Opens the line for a paced run whose channels leave standard error's
+// terminal free, unless the run is planned to be over within a second. plan
+// is nullptr when the input's size is not known. sending says whether a
+// channel takes the stream: without one the line counts the characters
+// paced, not sent. Called before the first character.
+void progress_begin(const StreamPlan *plan, bool sending);
 
 // Waits the pause of count before a character (none when count is 0 or
 // below), redrawing the line when a redraw is due and the pause has room for
-// it, then counts the character as sent.
+// it, then counts the character as done.
 void progress_pause(int count);
 
 // Erases the line for good.

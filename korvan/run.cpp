@@ -7,7 +7,10 @@
 #include "host/diagnostics.h"
 #include "host/standard_streams.h"
 #include "input.h"
+#include "pacing.h"
+#include "progress.h"
 #include "settings.h"
+#include "stream_plan.h"
 
 namespace {
 
@@ -30,6 +33,18 @@ bool open_output_file() {
         report_error(settings.output_name);
     console_print("\nCan't create %s", settings.output_name);
     return false;
+}
+
+// Opens the progress line for a paced run, where no channel writes to the
+// terminal it would be drawn on; the plan is made before the encoder counts
+// the skip down.
+void begin_progress() {
+    progress_shown = false;
+    if (!stream_paced() || channels_reach_stderr_terminal()) return;
+    const long long size = input_size();
+    const StreamPlan plan = plan_stream(size, settings);
+    const bool sending = settings.to_console || settings.to_file || settings.to_aux;
+    progress_begin(size >= 0 ? &plan : nullptr, sending);
 }
 
 } // namespace
@@ -63,8 +78,14 @@ int run_conversion(int word_count, char **words, LineHandover handover) {
         return finish_run(false);
     }
     if (settings.to_aux) aux_channel_start();
+    if (channels_none_open()) {
+        // The reasons are said; nothing would take the stream.
+        input_close();
+        return finish_run(false);
+    }
 
-    channels_begin(handover == LineHandover::chosen);
+    channels_begin(handover);
+    begin_progress();
     convert_stream();
     input_close();
     bool complete = !input_failed() && !output_name_missing();

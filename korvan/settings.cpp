@@ -1,7 +1,6 @@
 #include "settings.h"
 
 ConverterSettings settings;
-int input_handle = -1;
 
 void reset_settings() {
     settings = ConverterSettings{
@@ -21,5 +20,4 @@ void reset_settings() {
         .end_record = true,
         .skip_count = 0,
     };
-    input_handle = -1;
 }

@@ -1,4 +1,4 @@
-// The option values of one run and the input handle.
+// The option values of one run.
 //
 // The command line fills these before the conversion starts; afterwards only
 // load_address and skip_count change, and only through the encoder.
@@ -27,11 +27,7 @@ struct ConverterSettings {
 
 extern ConverterSettings settings;
 
-// The input file, as a host descriptor; -1 when not open. The output
-// channels keep their own (channels.h).
-extern int input_handle;
-
-// Every setting at its default, the input not open.
+// Every setting at its default.
 void reset_settings();
 
 // A 16-bit word read as a signed number.

@@ -71,6 +71,11 @@ bool host_is_regular_file(int handle) {
     return fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool host_is_pipe_or_socket(int handle) {
+    struct stat st;
+    return fstat(handle, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
 long long host_file_size(int handle) {
     struct stat st;
     return fstat(handle, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1;

@@ -30,6 +30,9 @@ bool host_empty_file(int handle);
 // Whether the descriptor is a regular file.
 bool host_is_regular_file(int handle);
 
+// Whether the descriptor is a pipe, a FIFO or a socket.
+bool host_is_pipe_or_socket(int handle);
+
 // The size of a regular file in bytes; -1 for anything else.
 long long host_file_size(int handle);
 

@@ -4,15 +4,20 @@
 #include "terminals.h"
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
 constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
+void on_stop_signal(int signal_number) { host_end_by_signal(signal_number); }
+
+} // namespace
+
 // Async-signal-safe throughout: tcsetattr, fcntl, write, signal,
 // sigprocmask and raise. The settings are put back without waiting for the
 // output to drain.
-void on_stop_signal(int signal_number) {
+void host_end_by_signal(int signal_number) {
     host_lines_put_back();
     host_status_line_erase();
     signal(signal_number, SIG_DFL);
@@ -21,9 +26,8 @@ void on_stop_signal(int signal_number) {
     sigaddset(&unblock, signal_number);
     sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
     raise(signal_number);
+    _exit(128 + signal_number); // a signal that its default action does not end with
 }
-
-} // namespace
 
 void host_catch_stop_signals() {
     static bool caught;

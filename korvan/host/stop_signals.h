@@ -8,3 +8,7 @@
 // A stop signal that the process was started with ignored (nohup, a
 // background job) stays ignored.
 void host_catch_stop_signals();
+
+// Puts back every terminal set raw, erases the status line and ends the
+// process by the signal, with its default action.
+[[noreturn]] void host_end_by_signal(int signal_number);

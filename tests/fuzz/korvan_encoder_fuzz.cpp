@@ -9,9 +9,9 @@
 #include "channels.h"
 #include "command_line.h"
 #include "encoder.h"
-#include "progress.h"
 #include "run.h"
 #include "settings.h"
+#include "stream_plan.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The plan is made from the options before the run begins.
     reset_settings();
     CHECK(read_options(static_cast<int>(argv.size()), argv.data()));
-    const StreamPlan plan = plan_stream(static_cast<long long>(image.size()));
+    const StreamPlan plan = plan_stream(static_cast<long long>(image.size()), settings);
 
     const auto convert = [&](LineHandover handover) {
         const int stream_file = memfd_create("output", 0);
@@ -105,8 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         close(stream_file);
         return stream;
     };
-    const std::string stream = convert(LineHandover::chosen);
-    CHECK(channels.whole_records);
+    const std::string stream = convert(LineHandover::whole_lines);
+    CHECK(channels.whole_lines);
     CHECK(convert(LineHandover::characters) == stream);
     close(image_file);
 

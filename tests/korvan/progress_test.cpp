@@ -1,12 +1,14 @@
 // The progress line of a paced send: its plan against what the program
 // really sends, and the line itself on a real pseudo-terminal as standard
 // error, beside the other channels.
+#include "command_line.h"
+#include "console.h"
 #include "host/diagnostics.h"
 #include "host/status_line.h"
 #include "korvan_run.h"
-#include "progress.h"
 #include "raw_pty.h"
 #include "settings.h"
+#include "stream_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -59,20 +61,15 @@ TEST(StreamPlan, MatchesTheStreamSent) {
         const auto crs = static_cast<long long>(std::count(sent.begin(), sent.end(), '\r'));
         const auto all = static_cast<long long>(sent.size());
 
+        std::vector<std::string> words{"in.bin"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        words.insert(words.end(), {"W", "3", "M", "7"});
+        std::vector<char *> argv;
+        for (auto &w : words) argv.push_back(w.data());
         reset_settings();
-        for (size_t i = 0; i < c.words.size(); ++i) {
-            const std::string &w = c.words[i];
-            if (w == "B") settings.record_length = static_cast<uint16_t>(stoi(c.words[++i]));
-            if (w == "S") settings.skip_count = static_cast<uint16_t>(stoi(c.words[++i]));
-            if (w == "E" || w == "O") {
-                settings.one_parity_only = true;
-                settings.wanted_parity = w == "E" ? 0 : 1;
-            }
-            if (w == "N") settings.end_record = false;
-        }
-        settings.char_delay = 3;
-        settings.record_end_delay = 7;
-        const StreamPlan plan = plan_stream(static_cast<long long>(c.size));
+        console_begin();
+        ASSERT_TRUE(read_options(static_cast<int>(argv.size()), argv.data()));
+        const StreamPlan plan = plan_stream(static_cast<long long>(c.size), settings);
         EXPECT_EQ(plan.characters, all);
         EXPECT_EQ(plan.pause_units, (all - crs) * 3 + crs * 7);
     }

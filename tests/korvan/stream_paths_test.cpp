@@ -65,10 +65,10 @@ Output convert(const ScratchDir &dir, std::vector<std::string> words, bool whole
     words.insert(words.begin(), dir.file("in.bin"));
     const int console_fd = memfd_create("console", 0);
     EXPECT_EQ(run_here(console_fd, words,
-                       whole_records ? LineHandover::chosen : LineHandover::characters),
+                       whole_records ? LineHandover::whole_lines : LineHandover::characters),
               0);
     if (whole_records) {
-        EXPECT_TRUE(channels.whole_records);
+        EXPECT_TRUE(channels.whole_lines);
     }
     Output out{settings.to_file ? dir.read("out.hex") : "", read_fd(console_fd)};
     close(console_fd);
@@ -133,7 +133,7 @@ TEST(StreamPaths, EachRunInOneProcessStartsAFreshConsole) {
     RawPty terminal;
     EXPECT_EQ(run_here(terminal.slave(), words, LineHandover::characters), 0);
     const int full = open("/dev/full", O_WRONLY);
-    EXPECT_EQ(run_here(full, words, LineHandover::chosen), 1);
+    EXPECT_EQ(run_here(full, words, LineHandover::whole_lines), 1);
     close(full);
     const int console_fd = memfd_create("console", 0);
     EXPECT_EQ(run_here(console_fd, words, LineHandover::characters), 0);

@@ -1,0 +1,17 @@
+#include "output_channel.h"
+
+#include "host/diagnostics.h"
+#include "host/files.h"
+#include "host/stop_signals.h"
+
+#include <cerrno>
+#include <csignal>
+
+void channel_put(OutputChannel *channel, const uint8_t *bytes, size_t count) {
+    if (channel->failed) return;
+    if (!host_write(channel->handle, bytes, count)) {
+        if (errno == EPIPE && channel->sole) host_end_by_signal(SIGPIPE);
+        report_error(channel->label);
+        channel->failed = true;
+    }
+}
