@@ -386,6 +386,35 @@ TEST_F(SerialLine, OneTerminalReachedByTwoNamesIsSavedOnceAndRestored) {
     }
 }
 
+// Beside the serial device the output file is written at each record
+// line's end: a send that the receiver holds (XOFF) and that is then stopped
+// leaves in the file whole records, at least all that went out on the line.
+TEST_F(SerialLine, FileHoldsWhatWentOutOnTheLineWhenASendIsStopped) {
+    dir.write("big.bin", random_image(100'000)); // 280 KB of hex: more than one block
+    ASSERT_EQ(korvan(dir, {"big.bin", "F", "full.hex"}).status, 0);
+    const std::string full = dir.read("full.hex");
+    DefaultPty aux;
+    const termios before = aux.settings();
+    RunOptions options = aux_on(aux);
+    RunResult r;
+    std::thread run([&] {
+        r = korvan_script(dir, "timeout -s TERM 2 \"$0\" big.bin A F out.hex; echo $?", options);
+    });
+    std::string got = joined(aux.read_until('\0', 300ms));
+    ASSERT_EQ(write(aux.master(), "\x13", 1), 1); // XOFF: the send is held
+    run.join();
+    got += joined(aux.read_until('\0', 200ms));
+    EXPECT_EQ(r.out, "124\n"); // stopped by the timeout's SIGTERM
+    const std::string file = dir.read("out.hex");
+    ASSERT_NE(got.find("\r\n"), std::string::npos);
+    EXPECT_LT(file.size(), full.size());
+    const size_t whole_records_sent = got.rfind("\r\n") + 2;
+    EXPECT_GE(file.size(), whole_records_sent);
+    EXPECT_TRUE(file == full.substr(0, file.size())) << "the start of the stream";
+    EXPECT_TRUE(file.size() >= 2 && file.substr(file.size() - 2) == "\r\n") << "whole records";
+    expect_same_settings(before, aux.settings());
+}
+
 TEST(SerialLineProgress, NotDrawnWhenAChannelWritesToStandardErrorsTerminal) {
     ScratchDir dir;
     dir.write("in.bin", std::string(40, '\x33')); // 120 characters, 1.17 s at W 100

@@ -1,0 +1,90 @@
+// Runs that nothing can take: a serial device that did not open and was the
+// only channel, standard output gone while it was the only channel; and the
+// writes a pipe gets, which only pacing needs one character at a time.
+#include "korvan_run.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <unistd.h>
+
+using namespace std::chrono;
+
+namespace {
+
+class StreamEnd : public ::testing::Test {
+  protected:
+    ScratchDir dir;
+};
+
+TEST_F(StreamEnd, OnlyChannelThatDidNotOpenEndsTheRunBeforeConverting) {
+    dir.write("in.bin", random_image(2000));
+    // W 10 and M 100 would take 7 s of pauses.
+    const auto start = steady_clock::now();
+    RunResult r = korvan(dir, {"in.bin", "A", "W", "10", "M", "100"});
+    EXPECT_LT(steady_clock::now() - start, 3s);
+    EXPECT_EQ(r.out, BANNER + console("Output to AUX\nDelay 10 between characters\n"
+                                      "Delay 100 at end of record\n"));
+    EXPECT_EQ(r.err, "korvan: auxiliary device /nonexistent/aux: No such file or directory\n");
+    EXPECT_EQ(r.status, 1);
+
+    // Beside a file that opened, the run goes on and the file gets everything.
+    ASSERT_EQ(korvan(dir, {"in.bin", "F", "whole.hex"}).status, 0);
+    r = korvan(dir, {"in.bin", "A", "F", "out.hex"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "korvan: auxiliary device /nonexistent/aux: No such file or directory\n");
+    EXPECT_EQ(dir.read("out.hex"), dir.read("whole.hex"));
+
+    // A run that asks for no channel at all still gives its summary.
+    r = korvan(dir, {"in.bin"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Total byte count =2000d"), std::string::npos);
+}
+
+TEST_F(StreamEnd, BrokenPipeOnTheOnlyChannelEndsTheRunQuietlyBySigpipe) {
+    dir.write("big.bin", random_image(20'000'000)); // 56 MB of hex
+    const auto start = steady_clock::now();
+    RunResult r = korvan_script(
+        dir, "\"$0\" big.bin X 2>err.txt | head -c 10 >/dev/null; echo ${PIPESTATUS[0]}");
+    EXPECT_LT(steady_clock::now() - start, 20s);
+    EXPECT_EQ(r.out, "141\n"); // 128 + SIGPIPE
+    EXPECT_EQ(dir.read("err.txt"), "korvan: warning: data past address FFFF wraps round to 0000\n");
+
+    // With the file on as well, the file still gets the whole stream.
+    dir.write("in.bin", random_image(300'000));
+    ASSERT_EQ(korvan(dir, {"in.bin", "F", "whole.hex"}).status, 0);
+    r = korvan_script(dir, "\"$0\" in.bin X F out.hex 2>err.txt | head -c 10 >/dev/null; "
+                           "echo ${PIPESTATUS[0]}");
+    EXPECT_EQ(r.out, "1\n");
+    EXPECT_EQ(dir.read("err.txt"), "korvan: warning: data past address FFFF wraps round to 0000\n"
+                                   "korvan: standard output: Broken pipe\n");
+    EXPECT_TRUE(dir.read("out.hex") == dir.read("whole.hex"));
+}
+
+// An unpaced run writes a FIFO in blocks, as it writes a regular file; a
+// paced one writes it a character at a time, for the pacing to reach it.
+TEST_F(StreamEnd, FifoGetsBlocksWithoutPausesAndCharactersWithThem) {
+    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    dir.write("in.bin", random_image(100'000)); // 280 KB of hex
+    ASSERT_EQ(korvan(dir, {"in.bin", "F", "whole.hex"}).status, 0);
+    const std::string whole = dir.read("whole.hex");
+    const std::string count_writes =
+        "mkfifo p && { cat p >got.hex & } && "
+        "strace -qq -e trace=write -e signal=none -o trace.txt \"$0\" in.bin F p $PACE >/dev/null && "
+        "wait && grep -c -v '^write([12],' trace.txt";
+    RunResult r = korvan_script(dir, "PACE=; " + count_writes);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_LE(std::stoi(r.out), 4) << "blocks of 256 KiB";
+    EXPECT_TRUE(dir.read("got.hex") == whole);
+
+    dir.write("in.bin", random_image(100));
+    ASSERT_EQ(korvan(dir, {"in.bin", "F", "whole.hex"}).status, 0);
+    unlink(dir.file("p").c_str());
+    r = korvan_script(dir, "PACE='W 1'; " + count_writes);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::stoul(r.out), dir.read("whole.hex").size()) << "one write per character";
+    EXPECT_EQ(dir.read("got.hex"), dir.read("whole.hex"));
+}
+
+} // namespace
