@@ -204,4 +204,24 @@ TEST(ProgressDrawing, CutToWhatFitsOnNarrowTerminals) {
     }
 }
 
+// Without any channel the pauses are still taken, and the line says what
+// it counts: the characters paced, none of them sent.
+TEST(ProgressDrawing, SaysPacedWhenNoChannelTakesTheStream) {
+    ScratchDir dir;
+    dir.write("in.bin", IMAGE);
+    RawPty err;
+    RunOptions options;
+    options.stderr_path = err.slave_name();
+    std::thread reader([&] {
+        RunResult r = korvan(dir, {"in.bin", "W", "100"}, options);
+        EXPECT_EQ(r.status, 0);
+        const char end = '\0';
+        EXPECT_EQ(write(err.slave(), &end, 1), 1);
+    });
+    const std::string shown = joined(err.read_until('\0', 30s));
+    reader.join();
+    EXPECT_NE(shown.find("Paced 0 of 120 characters (0%)"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Sent"), std::string::npos) << shown;
+}
+
 } // namespace
