@@ -118,9 +118,8 @@ void channels_begin(LineHandover handover) {
 }
 
 bool channels_none_open() {
-    const bool asked = settings.to_console || settings.to_file || settings.to_aux;
-    return asked && !settings.to_console && (!settings.to_file || channels.file.failed) &&
-           (!settings.to_aux || channels.aux.failed);
+    // The console always opens, and a file that does not ends the run before.
+    return settings.to_aux && channels.aux.failed && !settings.to_console && !settings.to_file;
 }
 
 bool channels_stream_cut() { return channels.console_sole && !console_ok(); }

@@ -39,7 +39,6 @@ bool open_output_file() {
 // terminal it would be drawn on; the plan is made before the encoder counts
 // the skip down.
 void begin_progress() {
-    progress_shown = false;
     if (!stream_paced() || channels_reach_stderr_terminal()) return;
     const long long size = input_size();
     const StreamPlan plan = plan_stream(size, settings);

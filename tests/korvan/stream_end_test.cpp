@@ -62,6 +62,18 @@ TEST_F(StreamEnd, BrokenPipeOnTheOnlyChannelEndsTheRunQuietlyBySigpipe) {
     EXPECT_TRUE(dir.read("out.hex") == dir.read("whole.hex"));
 }
 
+// Any other failed write on the only channel ends the run too: the input is
+// read no further, so the program feeding it is stopped by SIGPIPE.
+TEST_F(StreamEnd, FullDiskOnTheOnlyChannelStopsReadingTheInput) {
+    RunResult r = korvan_script(dir, "head -c 100000000 /dev/zero | \"$0\" /dev/stdin X "
+                                     ">/dev/full 2>err.txt; echo ${PIPESTATUS[*]}");
+    // head stopped by SIGPIPE, or told EPIPE where the signal is ignored;
+    // korvan's status 1.
+    EXPECT_TRUE(r.out == "141 1\n" || r.out == "1 1\n") << r.out;
+    EXPECT_EQ(dir.read("err.txt"), "korvan: warning: data past address FFFF wraps round to 0000\n"
+                                   "korvan: standard output: No space left on device\n");
+}
+
 // An unpaced run writes a FIFO in blocks, as it writes a regular file; a
 // paced one writes it a character at a time, for the pacing to reach it.
 TEST_F(StreamEnd, FifoGetsBlocksWithoutPausesAndCharactersWithThem) {
@@ -69,10 +81,10 @@ TEST_F(StreamEnd, FifoGetsBlocksWithoutPausesAndCharactersWithThem) {
     dir.write("in.bin", random_image(100'000)); // 280 KB of hex
     ASSERT_EQ(korvan(dir, {"in.bin", "F", "whole.hex"}).status, 0);
     const std::string whole = dir.read("whole.hex");
-    const std::string count_writes =
-        "mkfifo p && { cat p >got.hex & } && "
-        "strace -qq -e trace=write -e signal=none -o trace.txt \"$0\" in.bin F p $PACE >/dev/null && "
-        "wait && grep -c -v '^write([12],' trace.txt";
+    const std::string count_writes = "mkfifo p && { cat p >got.hex & } && "
+                                     "strace -qq -e trace=write -e signal=none -o trace.txt \"$0\" "
+                                     "in.bin F p $PACE >/dev/null && "
+                                     "wait && grep -c -v '^write([12],' trace.txt";
     RunResult r = korvan_script(dir, "PACE=; " + count_writes);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_LE(std::stoi(r.out), 4) << "blocks of 256 KiB";
