@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -24,10 +25,11 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe");
 
-    char out_path[] = "/tmp/kvout.XXXXXX";
+    // In the temporary folder that TMPDIR names, as the scratch folders are.
+    std::string out_path = (std::filesystem::temp_directory_path() / "kvout.XXXXXX").string();
     int out_file = -1;
     if (options.stdout_to_file) {
-        out_file = mkstemp(out_path);
+        out_file = mkstemp(out_path.data());
         if (out_file < 0) throw std::runtime_error("mkstemp");
     }
 
@@ -134,7 +136,7 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
         while ((got = read(out_file, buf, sizeof buf)) > 0)
             result.out.append(buf, static_cast<size_t>(got));
         close(out_file);
-        unlink(out_path);
+        unlink(out_path.c_str());
     }
     return result;
 }
