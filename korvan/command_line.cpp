@@ -3,6 +3,7 @@
 #include "channels.h"
 #include "console.h"
 #include "encoder.h"
+#include "host/diagnostics.h"
 #include "option_values.h"
 #include "settings.h"
 
@@ -11,27 +12,43 @@
 
 namespace {
 
+// B: a record length must be one the encoder can use; the console message
+// that refuses one it cannot, nullptr for one it can.
+const char *record_length_refusal(uint16_t length) {
+    if (signed16(length) > MAX_RECORD_BYTES) return "Byte count must be <1025\n";
+    if (signed16(length) < 1) return "Byte count must be >0\n";
+    return nullptr;
+}
+
+// Once, for the record length that a run which goes ahead uses, whatever
+// earlier B options said: standard Intel HEX has at most 255 bytes a record.
+void warn_about_record_length() {
+    if (signed16(settings.record_length) > 255)
+        report_problem("warning", "records of more than 255 bytes are not standard Intel HEX");
+}
+
 // The options that take a number: the setting it goes into, how it is
-// written and the message that reports it.
+// written, the message that reports it and, where not every value can run,
+// the check that refuses the others (as record_length_refusal does).
 enum class Number { hex, decimal };
 struct NumberOption {
     char key;
     uint16_t ConverterSettings::*field;
     Number kind;
     const char *message;
+    const char *(*refusal)(uint16_t value);
 };
 constexpr NumberOption NUMBER_OPTIONS[] = {
-    {'L', &ConverterSettings::load_address, Number::hex, "Load address: %x\n"},
-    {'R', &ConverterSettings::start_address, Number::hex, "Start address: %x\n"},
-    {'B', &ConverterSettings::record_length, Number::decimal, "%d Byte records\n"},
-    {'S', &ConverterSettings::skip_count, Number::decimal, "Skip %d bytes\n"},
-    {'W', &ConverterSettings::char_delay, Number::decimal, "Delay %d between characters\n"},
-    {'M', &ConverterSettings::record_end_delay, Number::decimal, "Delay %d at end of record\n"},
+    {'L', &ConverterSettings::load_address, Number::hex, "Load address: %x\n", nullptr},
+    {'R', &ConverterSettings::start_address, Number::hex, "Start address: %x\n", nullptr},
+    {'B', &ConverterSettings::record_length, Number::decimal, "%d Byte records\n",
+     record_length_refusal},
+    {'S', &ConverterSettings::skip_count, Number::decimal, "Skip %d bytes\n", nullptr},
+    {'W', &ConverterSettings::char_delay, Number::decimal, "Delay %d between characters\n",
+     nullptr},
+    {'M', &ConverterSettings::record_end_delay, Number::decimal, "Delay %d at end of record\n",
+     nullptr},
 };
-
-// F without a name: the run goes on without the file channel, but it is
-// not the run that was asked for.
-bool file_name_missing;
 
 } // namespace
 
@@ -71,19 +88,6 @@ const NumberOption *number_option(char key) {
     return found != std::end(NUMBER_OPTIONS) ? found : nullptr;
 }
 
-// Checks a record length taken by B; prints the refusal when it cannot run.
-bool record_length_ok(uint16_t length) {
-    if (signed16(length) > MAX_RECORD_BYTES) {
-        console_print("Byte count must be <1025\n");
-        return false;
-    }
-    if (signed16(length) < 1) {
-        console_print("Byte count must be >0\n");
-        return false;
-    }
-    return true;
-}
-
 // Takes the value word of a number option (nullptr when it is missing);
 // returns whether the run may still go ahead.
 bool take_number(const NumberOption &option, const char *value) {
@@ -96,12 +100,12 @@ bool take_number(const NumberOption &option, const char *value) {
         return false;
     }
     console_print(option.message, *field);
-    return option.field != &ConverterSettings::record_length || record_length_ok(*field);
+    const char *const refusal = option.refusal != nullptr ? option.refusal(*field) : nullptr;
+    if (refusal != nullptr) console_print("%s", refusal);
+    return refusal == nullptr;
 }
 
 } // namespace
-
-bool output_name_missing() { return file_name_missing; }
 
 void print_help() {
     print_banner();
@@ -111,9 +115,8 @@ void print_help() {
 
 void print_version() { console_print("korvan " KORVAN_VERSION "\n"); }
 
-bool read_options(int word_count, char **words) {
-    bool options_ok = true;
-    file_name_missing = false;
+OptionsRead read_options(int word_count, char **words) {
+    OptionsRead read{.ok = true, .output_name_missing = false};
     for (int i = 1; i < word_count; ++i) {
         const char *word = words[i];
         while (*word == '-') ++word;
@@ -124,7 +127,7 @@ bool read_options(int word_count, char **words) {
         const char *value = nullptr;
         if (number != nullptr || key == 'F') value = i + 1 < word_count ? words[++i] : nullptr;
         if (number != nullptr) {
-            if (!take_number(*number, value)) options_ok = false;
+            if (!take_number(*number, value)) read.ok = false;
             continue;
         }
 
@@ -132,7 +135,7 @@ bool read_options(int word_count, char **words) {
         case 'F':
             if (value == nullptr) {
                 console_print("Missing a filename\n");
-                file_name_missing = true;
+                read.output_name_missing = true;
                 break;
             }
             settings.output_name = value;
@@ -164,9 +167,10 @@ bool read_options(int word_count, char **words) {
             break;
         default:
             console_print("Bad option: %s\n", word);
-            options_ok = false;
+            read.ok = false;
             break;
         }
     }
-    return options_ok;
+    if (read.ok) warn_about_record_length();
+    return read;
 }

@@ -8,13 +8,17 @@ void print_banner();
 // The usage text, printed when the command line cannot run.
 void print_usage();
 
-// Reads the option words that follow the input name (words[1] on) into the
-// settings, printing each message; returns whether the run may go ahead.
-bool read_options(int word_count, char **words);
+// What the option words made of the run.
+struct OptionsRead {
+    bool ok;                  // the run may go ahead
+    bool output_name_missing; // an F without a name: the run goes on without the file
+                              // channel, but it is not the run that was asked for
+};
 
-// Whether the last read_options met an F without a name: the run goes on
-// without the file channel, but it is not the run that was asked for.
-bool output_name_missing();
+// Reads the option words that follow the input name (words[1] on) into the
+// settings, printing each message. When the run may go ahead, a record
+// length that standard Intel HEX does not have is warned about once.
+OptionsRead read_options(int word_count, char **words);
 
 // The answers to --help (the banner, the usage text and a pointer to the
 // manual page) and to --version ("korvan 1.0.0"), printed on the console.

@@ -45,13 +45,11 @@ int run_conversion(int word_count, char **words, LineHandover handover) {
         return finish_run(false);
     }
     settings.input_name = words[0];
-    if (!read_options(word_count, words)) {
+    const OptionsRead options = read_options(word_count, words);
+    if (!options.ok) {
         print_usage();
         return finish_run(false);
     }
-    // Once, for the length the run uses, whatever earlier B options said.
-    if (settings.record_length > 255)
-        report_problem("warning", "records of more than 255 bytes are not standard Intel HEX");
 
     if (!input_open(settings.input_name)) {
         report_error(settings.input_name);
@@ -67,7 +65,7 @@ int run_conversion(int word_count, char **words, LineHandover handover) {
     channels_begin(handover == LineHandover::chosen);
     convert_stream();
     input_close();
-    bool complete = !input_failed() && !output_name_missing();
+    bool complete = !input_failed() && !options.output_name_missing;
     if (settings.to_file && !file_channel_close()) complete = false;
     return finish_run(complete);
 }

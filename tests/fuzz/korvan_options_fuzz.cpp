@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (auto &w : words) argv.push_back(w.data());
 
     reset_settings();
-    bool ok = read_options(static_cast<int>(argv.size()), argv.data());
+    const bool ok = read_options(static_cast<int>(argv.size()), argv.data()).ok;
     console_flush();
     // Each A closes the device that the one before it opened: at most the
     // newest is left open. (libFuzzer's own threads may hold other files
