@@ -4,10 +4,12 @@
 #include "console.h"
 #include "encoder.h"
 #include "host/diagnostics.h"
+#include "host/standard_streams.h"
 #include "option_values.h"
 #include "settings.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -107,13 +109,45 @@ bool take_number(const NumberOption &option, const char *value) {
 
 } // namespace
 
-void print_help() {
-    print_banner();
-    print_usage();
-    console_print("\nSee man korvan for the full description.\n");
+namespace {
+
+// --help and --version answer apart from the console: plain lines, with no
+// carriage returns, for scripts and pagers.
+bool print_plain(const char *text) {
+    if (host_write_stdout(text, strlen(text))) return true;
+    report_error("standard output");
+    return false;
 }
 
-void print_version() { console_print("korvan " KORVAN_VERSION "\n"); }
+} // namespace
+
+bool print_help() {
+    return print_plain(
+        "Usage: korvan FILE [OPTION [VALUE]]...\n"
+        "       korvan --help | --version\n"
+        "Converts the binary image FILE to Intel HEX and sends it to the console, a file\n"
+        "and the serial device. The first word is always FILE. Each option is chosen by\n"
+        "its first letter, in either case, after any number of '-'; an option with a\n"
+        "value takes the next word. Values wrap modulo 65536.\n"
+        "\n"
+        "  L hex      load address of the first data record (default 0000)\n"
+        "  R hex      start address carried by the end record (default 0000)\n"
+        "  B decimal  data bytes per record, 1 to 1024 (default 32)\n"
+        "  S decimal  bytes to skip at the start of the file, 0 to 65535 (default 0)\n"
+        "  W decimal  pause before each character but CR, in units of 0.1 ms (default 0)\n"
+        "  M decimal  pause before each CR, in units of 0.1 ms (default 0)\n"
+        "  F file     send the hex stream to this file (created or emptied)\n"
+        "  A          send the hex stream to the serial device, KORVAN_AUX or /dev/ttyS0\n"
+        "  X          send the hex stream to the console\n"
+        "  Z          ones'- instead of two's-complement checksums\n"
+        "  E          keep only the bytes at even positions after the skip\n"
+        "  O          keep only the bytes at odd positions after the skip\n"
+        "  N          no end record\n"
+        "\n"
+        "See man korvan for the full description.\n");
+}
+
+bool print_version() { return print_plain("korvan " KORVAN_VERSION "\n"); }
 
 OptionsRead read_options(int word_count, char **words) {
     OptionsRead read{.ok = true, .output_name_missing = false};

@@ -20,7 +20,9 @@ struct OptionsRead {
 // length that standard Intel HEX does not have is warned about once.
 OptionsRead read_options(int word_count, char **words);
 
-// The answers to --help (the banner, the usage text and a pointer to the
-// manual page) and to --version ("korvan 1.0.0"), printed on the console.
-void print_help();
-void print_version();
+// The answers to --help (a summary of the options and a pointer to the
+// manual page) and to --version ("korvan 1.0.0"): plain lines, ended by LF
+// alone, written straight to standard output, not through the console.
+// False, said on standard error, when standard output refuses them.
+bool print_help();
+bool print_version();
