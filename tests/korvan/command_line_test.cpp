@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 const std::string IN_BIN = std::string("\x01\x02\x03", 3);
@@ -97,6 +99,25 @@ TEST_F(CommandLine, MissingInputCreatesNoOutputFile) {
               BANNER + console("Sending output to out.hex\n") + "\r\nCan't find nothere.bin");
     EXPECT_EQ(r.err, "korvan: nothere.bin: No such file or directory\n");
     EXPECT_FALSE(dir.exists("out.hex"));
+    EXPECT_EQ(r.status, 1);
+}
+
+// A folder is no input: refused as it is opened, so that no channel is
+// touched, neither the console's stream nor a file standing for a device.
+TEST_F(CommandLine, InputThatIsAFolderIsNotFound) {
+    ASSERT_EQ(mkdir(dir.file("adir").c_str(), 0755), 0);
+    dir.write("out.hex", "kept");
+    dir.write("aux.cap", "kept");
+    RunOptions options;
+    options.env.push_back("KORVAN_AUX=" + dir.file("aux.cap"));
+    RunResult r = korvan(dir, {"adir", "X", "F", "out.hex", "A"}, options);
+    EXPECT_EQ(r.out, BANNER +
+                         console("Output to the console\nSending output to out.hex\n"
+                                 "Output to AUX\n") +
+                         "\r\nCan't find adir");
+    EXPECT_EQ(r.err, "korvan: adir: Is a directory\n");
+    EXPECT_EQ(dir.read("out.hex"), "kept");
+    EXPECT_EQ(dir.read("aux.cap"), "kept");
     EXPECT_EQ(r.status, 1);
 }
 
