@@ -9,13 +9,17 @@
 #include "settings.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
 namespace {
 
 // B: a record length must be one the encoder can use; the console message
-// that refuses one it cannot, nullptr for one it can.
+// that refuses one it cannot, nullptr for one it can. RECORD_LENGTHS says
+// on standard error which it can.
+constexpr const char *RECORD_LENGTHS = "a record holds 1 to 1024 bytes";
 const char *record_length_refusal(uint16_t length) {
     if (signed16(length) > MAX_RECORD_BYTES) return "Byte count must be <1025\n";
     if (signed16(length) < 1) return "Byte count must be >0\n";
@@ -31,7 +35,8 @@ void warn_about_record_length() {
 
 // The options that take a number: the setting it goes into, how it is
 // written, the message that reports it and, where not every value can run,
-// the check that refuses the others (as record_length_refusal does).
+// the check that refuses the others (as record_length_refusal does) with
+// the range it allows.
 enum class Number { hex, decimal };
 struct NumberOption {
     char key;
@@ -39,18 +44,22 @@ struct NumberOption {
     Number kind;
     const char *message;
     const char *(*refusal)(uint16_t value);
+    const char *range;
 };
 constexpr NumberOption NUMBER_OPTIONS[] = {
-    {'L', &ConverterSettings::load_address, Number::hex, "Load address: %x\n", nullptr},
-    {'R', &ConverterSettings::start_address, Number::hex, "Start address: %x\n", nullptr},
+    {'L', &ConverterSettings::load_address, Number::hex, "Load address: %x\n", nullptr, nullptr},
+    {'R', &ConverterSettings::start_address, Number::hex, "Start address: %x\n", nullptr, nullptr},
     {'B', &ConverterSettings::record_length, Number::decimal, "%d Byte records\n",
-     record_length_refusal},
-    {'S', &ConverterSettings::skip_count, Number::decimal, "Skip %d bytes\n", nullptr},
-    {'W', &ConverterSettings::char_delay, Number::decimal, "Delay %d between characters\n",
+     record_length_refusal, RECORD_LENGTHS},
+    {'S', &ConverterSettings::skip_count, Number::decimal, "Skip %d bytes\n", nullptr, nullptr},
+    {'W', &ConverterSettings::char_delay, Number::decimal, "Delay %d between characters\n", nullptr,
      nullptr},
     {'M', &ConverterSettings::record_end_delay, Number::decimal, "Delay %d at end of record\n",
-     nullptr},
+     nullptr, nullptr},
 };
+
+// How standard error points to the summary of the options.
+constexpr const char *HELP_POINTER = "korvan --help lists the options";
 
 } // namespace
 
@@ -90,26 +99,38 @@ const NumberOption *number_option(char key) {
     return found != std::end(NUMBER_OPTIONS) ? found : nullptr;
 }
 
-// Takes the value word of a number option (nullptr when it is missing);
-// returns whether the run may still go ahead.
-bool take_number(const NumberOption &option, const char *value) {
+// Notes the first word refused.
+void refuse(OptionsRead &read, Refusal refusal, const char *word, char key, const char *reason) {
+    if (read.refusal != Refusal::none) return;
+    read.refusal = refusal;
+    read.word = word;
+    read.key = key;
+    read.reason = reason;
+}
+
+// Takes the value word of a number option (nullptr when it is missing; the
+// option's own word is option_word); notes a refusal in read.
+void take_number(const NumberOption &option, const char *option_word, const char *value,
+                 OptionsRead &read) {
     uint16_t *field = &(settings.*option.field);
-    const bool parsed =
-        value != nullptr && (option.kind == Number::hex ? parse_hex_value(value, field)
-                                                        : parse_decimal_value(value, field));
-    if (!parsed) {
-        console_print(option.kind == Number::hex ? "Bad hex number\n" : "Bad decimal number\n");
-        return false;
+    const bool hex = option.kind == Number::hex;
+    if (value == nullptr ||
+        !(hex ? parse_hex_value(value, field) : parse_decimal_value(value, field))) {
+        console_print(hex ? "Bad hex number\n" : "Bad decimal number\n");
+        if (value == nullptr)
+            refuse(read, Refusal::missing_value, option_word, option.key,
+                   hex ? "it takes a hexadecimal number" : "it takes a decimal number");
+        else
+            refuse(read, Refusal::bad_value, value, option.key,
+                   hex ? "not a hexadecimal number" : "not a decimal number");
+        return;
     }
     console_print(option.message, *field);
     const char *const refusal = option.refusal != nullptr ? option.refusal(*field) : nullptr;
-    if (refusal != nullptr) console_print("%s", refusal);
-    return refusal == nullptr;
+    if (refusal == nullptr) return;
+    console_print("%s", refusal);
+    refuse(read, Refusal::bad_value, value, option.key, option.range);
 }
-
-} // namespace
-
-namespace {
 
 // --help and --version answer apart from the console: plain lines, with no
 // carriage returns, for scripts and pagers.
@@ -150,9 +171,11 @@ bool print_help() {
 bool print_version() { return print_plain("korvan " KORVAN_VERSION "\n"); }
 
 OptionsRead read_options(int word_count, char **words) {
-    OptionsRead read{.ok = true, .output_name_missing = false};
+    OptionsRead read{};
+    if (word_count < 1) refuse(read, Refusal::no_input, nullptr, '\0', nullptr);
     for (int i = 1; i < word_count; ++i) {
-        const char *word = words[i];
+        const char *const typed = words[i];
+        const char *word = typed;
         while (*word == '-') ++word;
         const char key = to_upper(*word);
 
@@ -161,7 +184,7 @@ OptionsRead read_options(int word_count, char **words) {
         const char *value = nullptr;
         if (number != nullptr || key == 'F') value = i + 1 < word_count ? words[++i] : nullptr;
         if (number != nullptr) {
-            if (!take_number(*number, value)) read.ok = false;
+            take_number(*number, typed, value, read);
             continue;
         }
 
@@ -201,10 +224,52 @@ OptionsRead read_options(int word_count, char **words) {
             break;
         default:
             console_print("Bad option: %s\n", word);
-            read.ok = false;
+            refuse(read, Refusal::bad_option, typed, key, nullptr);
             break;
         }
     }
-    if (read.ok) warn_about_record_length();
+    if (read.refusal == Refusal::none) warn_about_record_length();
     return read;
+}
+
+void report_refusal(const OptionsRead &read) {
+    if (read.refusal == Refusal::none || host_stdout_shares_stderr()) return;
+    // The words are held whole; report_problem cuts a line that is too long.
+    static char what[8192];
+    char reason[128];
+    const char *why = read.reason;
+    switch (read.refusal) {
+    case Refusal::no_input:
+        snprintf(what, sizeof what, "no input file");
+        why = "the first word names the file to convert";
+        break;
+    case Refusal::bad_option:
+        snprintf(what, sizeof what, "bad option '%s'", read.word);
+        snprintf(reason, sizeof reason, "%c is not an option letter", read.key);
+        why = read.key > ' ' && read.key <= '~' ? reason
+              : read.key == '\0'                ? "no option letter"
+                                                : "not an option letter";
+        break;
+    case Refusal::bad_value:
+        snprintf(what, sizeof what, "bad value '%s' for %c", read.word, read.key);
+        break;
+    case Refusal::missing_value:
+        snprintf(what, sizeof what, "missing value after '%s'", read.word);
+        break;
+    case Refusal::none: break;
+    }
+    char because[256];
+    snprintf(because, sizeof because, "%s (%s)", why, HELP_POINTER);
+    report_problem(what, because);
+}
+
+void report_input_error(const char *name) {
+    if (errno != ENOENT || name[0] != '-') {
+        report_error(name);
+        return;
+    }
+    char because[256];
+    snprintf(because, sizeof because, "%s (the first word is always the input file; %s)",
+             strerror(errno), HELP_POINTER);
+    report_problem(name, because);
 }

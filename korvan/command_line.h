@@ -8,9 +8,22 @@ void print_banner();
 // The usage text, printed when the command line cannot run.
 void print_usage();
 
-// What the option words made of the run.
+// Why a command line cannot run.
+enum class Refusal {
+    none,          // it can
+    no_input,      // no word at all
+    bad_option,    // a word that is no option
+    bad_value,     // a value word refused, by its form or its range
+    missing_value, // an option that takes a number is the last word
+};
+
+// What the option words made of the run: whether it may go ahead, and if
+// not, the first word refused and why.
 struct OptionsRead {
-    bool ok;                  // the run may go ahead
+    Refusal refusal;          // Refusal::none: the run may go ahead
+    const char *word;         // the word refused, as typed (for a missing value, the option)
+    char key;                 // the letter of the option it was read as
+    const char *reason;       // for a value, why it was refused
     bool output_name_missing; // an F without a name: the run goes on without the file
                               // channel, but it is not the run that was asked for
 };
@@ -19,6 +32,17 @@ struct OptionsRead {
 // settings, printing each message. When the run may go ahead, a record
 // length that standard Intel HEX does not have is warned about once.
 OptionsRead read_options(int word_count, char **words);
+
+// Says on standard error, in one line, why the command line cannot run and
+// how to get help, for a run whose console text does not show on standard
+// error already (standard output redirected); nothing when both reach one
+// terminal, file or pipe.
+void report_refusal(const OptionsRead &read);
+
+// Says why the input cannot be opened, from errno. A name that is not found
+// and begins with '-' was most likely meant as an option: the line says that
+// the first word is always the input.
+void report_input_error(const char *name);
 
 // The answers to --help (a summary of the options and a pointer to the
 // manual page) and to --version ("korvan 1.0.0"): plain lines, ended by LF

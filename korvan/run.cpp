@@ -40,19 +40,17 @@ int run_conversion(int word_count, char **words, LineHandover handover) {
     console_begin();
 
     print_banner();
-    if (word_count < 1) {
-        print_usage();
-        return finish_run(false);
-    }
-    settings.input_name = words[0];
+    if (word_count > 0) settings.input_name = words[0];
     const OptionsRead options = read_options(word_count, words);
-    if (!options.ok) {
+    if (options.refusal != Refusal::none) {
         print_usage();
-        return finish_run(false);
+        const int status = finish_run(false);
+        report_refusal(options);
+        return status;
     }
 
     if (!input_open(settings.input_name)) {
-        report_error(settings.input_name);
+        report_input_error(settings.input_name);
         console_print("\nCan't find %s", settings.input_name);
         return finish_run(false);
     }

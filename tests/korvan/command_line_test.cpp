@@ -1,10 +1,15 @@
 // The command line: option words, value words, messages, the usage text and
 // the ways a run ends.
 #include "korvan_run.h"
+#include "raw_pty.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sys/stat.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -93,6 +98,104 @@ TEST_F(CommandLine, OptionWordsAndTheirMessages) {
     }
 }
 
+// With standard output in a file the console text is not seen: standard
+// error names the first word refused, and why.
+TEST_F(CommandLine, RefusedCommandLineIsSaidOnStandardErrorWhenOutputIsRedirected) {
+    const struct {
+        std::vector<std::string> words; // after the input name
+        std::string messages;
+        std::string err;
+    } cases[] = {
+        {{"Q"}, "Bad option: Q\n", refusal("bad option 'Q'", "Q is not an option letter")},
+        {{"--quiet"},
+         "Bad option: quiet\n",
+         refusal("bad option '--quiet'", "Q is not an option letter")},
+        {{"-"}, "Bad option: \n", refusal("bad option '-'", "no option letter")},
+        {{"\xC3\xA9"},
+         "Bad option: \xC3\xA9\n",
+         refusal("bad option '\xC3\xA9'", "not an option letter")},
+        {{"L", "zz"},
+         "Bad hex number\n",
+         refusal("bad value 'zz' for L", "not a hexadecimal number")},
+        {{"r", "X"},
+         "Bad hex number\n",
+         refusal("bad value 'X' for R", "not a hexadecimal number")},
+        {{"S", "+5"},
+         "Bad decimal number\n",
+         refusal("bad value '+5' for S", "not a decimal number")},
+        {{"X", "--load"},
+         "Output to the console\nBad hex number\n",
+         refusal("missing value after '--load'", "it takes a hexadecimal number")},
+        {{"W"},
+         "Bad decimal number\n",
+         refusal("missing value after 'W'", "it takes a decimal number")},
+        {{"B", "2000"},
+         "2000 Byte records\nByte count must be <1025\n",
+         refusal("bad value '2000' for B", "a record holds 1 to 1024 bytes")},
+        {{"b", "0"},
+         "0 Byte records\nByte count must be >0\n",
+         refusal("bad value '0' for B", "a record holds 1 to 1024 bytes")},
+        // The first word refused is the one named.
+        {{"?", "B", "2000", "L"},
+         "Bad option: ?\n2000 Byte records\nByte count must be <1025\nBad hex number\n",
+         refusal("bad option '?'", "? is not an option letter")},
+        {{"B", "2000", "?"},
+         "2000 Byte records\nByte count must be <1025\nBad option: ?\n",
+         refusal("bad value '2000' for B", "a record holds 1 to 1024 bytes")},
+    };
+    RunOptions to_file;
+    to_file.stdout_to_file = true;
+    for (const auto &c : cases) {
+        std::vector<std::string> args{"in.bin"};
+        args.insert(args.end(), c.words.begin(), c.words.end());
+        SCOPED_TRACE("words starting " + c.words[0]);
+        RunResult r = korvan(dir, args, to_file);
+        EXPECT_EQ(r.out, BANNER + console(c.messages) + USAGE);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, 1);
+    }
+    RunResult none = korvan(dir, {}, to_file);
+    EXPECT_EQ(none.out, BANNER + USAGE);
+    EXPECT_EQ(none.err, refusal("no input file", "the first word names the file to convert"));
+}
+
+// Where standard error already shows the console text (one terminal, file
+// or pipe), nothing is added; where it goes elsewhere, the line is said.
+TEST_F(CommandLine, RefusalIsSaidOnlyWhereTheConsoleTextIsNotSeen) {
+    const std::string console_text = BANNER + console("Bad option: Q\n") + USAGE;
+    const std::string line = refusal("bad option 'Q'", "Q is not an option letter");
+    const struct {
+        const char *where;
+        const char *redirection; // of the run's standard output and error
+        std::string seen;        // what out.txt then holds
+    } scripts[] = {
+        {"one file", ">out.txt 2>&1", console_text},
+        {"one pipe", "2>&1 | cat >out.txt", console_text},
+        {"the error apart", "2>out.txt >/dev/null", line},
+        {"the error apart from a pipe", "2>out.txt | cat >/dev/null", line},
+    };
+    for (const auto &s : scripts) {
+        SCOPED_TRACE(s.where);
+        korvan_script(dir, std::string("\"$0\" in.bin Q ") + s.redirection);
+        EXPECT_EQ(dir.read("out.txt"), s.seen);
+    }
+
+    // A terminal as both, and as standard output beside a pipe.
+    for (const bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "one terminal" : "standard error apart from the terminal");
+        RawPty terminal;
+        RunOptions options;
+        options.stdout_path = terminal.slave_name();
+        if (shared) options.stderr_path = terminal.slave_name();
+        RunResult r = korvan(dir, {"in.bin", "Q"}, options);
+        const char end = '\0'; // marks the end of what the run wrote
+        ASSERT_EQ(write(terminal.slave(), &end, 1), 1);
+        EXPECT_EQ(joined(terminal.read_until('\0', 10s)), console_text + '\0');
+        EXPECT_EQ(r.err, shared ? "" : line);
+        EXPECT_EQ(r.status, 1);
+    }
+}
+
 TEST_F(CommandLine, MissingInputCreatesNoOutputFile) {
     RunResult r = korvan(dir, {"nothere.bin", "F", "out.hex"});
     EXPECT_EQ(r.out,
@@ -141,9 +244,10 @@ TEST_F(CommandLine, BadOptionOpensNoFile) {
 TEST_F(CommandLine, SerialDeviceOpensWhenItsOptionIsRead) {
     const std::string aux_missing =
         "korvan: auxiliary device /nonexistent/aux: No such file or directory\n";
+    const std::string bad_q = refusal("bad option 'Q'", "Q is not an option letter");
     RunResult usage = korvan(dir, {"in.bin", "A", "Q"});
     EXPECT_EQ(usage.out, BANNER + console("Output to AUX\nBad option: Q\n") + USAGE);
-    EXPECT_EQ(usage.err, aux_missing);
+    EXPECT_EQ(usage.err, aux_missing + bad_q);
     RunResult missing = korvan(dir, {"nothere.bin", "A"});
     EXPECT_EQ(missing.err, aux_missing + "korvan: nothere.bin: No such file or directory\n");
 
@@ -151,7 +255,7 @@ TEST_F(CommandLine, SerialDeviceOpensWhenItsOptionIsRead) {
     RunOptions with_file;
     with_file.env.push_back("KORVAN_AUX=" + dir.file("aux.cap"));
     RunResult kept = korvan(dir, {"in.bin", "A", "Q"}, with_file);
-    EXPECT_EQ(kept.err, "");
+    EXPECT_EQ(kept.err, bad_q);
     EXPECT_EQ(dir.read("aux.cap"), "kept");
     EXPECT_EQ(kept.status, 1);
 }
@@ -208,7 +312,9 @@ TEST_F(CommandLine, RecordsAboveStandardLengthWarnOnceForTheLengthTheRunUses) {
         RunResult r = korvan(dir, args);
         std::string what;
         for (const auto &w : c.words) what += " " + w;
-        EXPECT_EQ(r.err, c.warns ? warning : "") << what;
+        // A refused command line is said on standard error too, after any warning.
+        const std::string warned = r.err.substr(0, r.err.find("korvan: bad "));
+        EXPECT_EQ(warned, c.warns ? warning : "") << what;
         EXPECT_EQ(r.status, c.status) << what;
     }
 }

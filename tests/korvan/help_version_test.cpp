@@ -79,7 +79,12 @@ TEST(HelpAndVersion, AnyOtherFirstWordIsTheInputFile) {
         ScratchDir dir;
         RunResult r = korvan(dir, {word});
         EXPECT_EQ(r.out, BANNER + "\r\nCan't find " + word);
-        EXPECT_EQ(r.err, "korvan: " + word + ": No such file or directory\n");
+        // A name that begins with '-' was most likely meant as an option.
+        EXPECT_EQ(r.err, "korvan: " + word + ": No such file or directory" +
+                             (word[0] == '-' ? " (the first word is always the input file; "
+                                               "korvan --help lists the options)"
+                                             : "") +
+                             "\n");
         EXPECT_EQ(r.status, 1);
         dir.write(word, std::string("\x01\x02\x03", 3));
         r = korvan(dir, {word});

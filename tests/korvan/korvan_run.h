@@ -67,6 +67,12 @@ inline const std::string USAGE = "Try:  KORVAN <file> <options>, where <options>
                                  "\r\n\t E Do only even addressed bytes,"
                                  "\r\n\t O Do only odd addressed bytes,";
 
+// The line on standard error that says why a command line cannot run, when
+// standard output does not go where standard error does.
+inline std::string refusal(const std::string &what, const std::string &reason) {
+    return "korvan: " + what + ": " + reason + " (korvan --help lists the options)\n";
+}
+
 // The summary line as the console shows it.
 inline std::string summary(const std::string &count, const std::string &sum) {
     return "Total byte count =" + count + "d, data checksum =" + sum + "h\r\n";
