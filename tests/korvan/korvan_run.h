@@ -52,6 +52,9 @@ inline std::string console(const std::string &text) {
 inline const std::string BANNER = console("KORVAN binary image to Intel HEX converter\n"
                                           "Version " KORVAN_VERSION "\n");
 
+// The usage text after a refused command line, as the program prints it
+// (command_line.cpp, print_usage). A new option gets no line in it; the
+// letters that the tests use as a bad option are listed in docs/design.md.
 inline const std::string USAGE = "Try:  KORVAN <file> <options>, where <options> is"
                                  " one or more of the following:"
                                  "\r\n\t L <xxxx> set load address,(default 0000)"
