@@ -245,10 +245,10 @@ void report_refusal(const OptionsRead &read) {
         break;
     case Refusal::bad_option:
         snprintf(what, sizeof what, "bad option '%s'", read.word);
+        // Only a letter that can be shown is named: after the dashes there
+        // may be nothing, a blank or the first byte of a longer character.
         snprintf(reason, sizeof reason, "%c is not an option letter", read.key);
-        why = read.key > ' ' && read.key <= '~' ? reason
-              : read.key == '\0'                ? "no option letter"
-                                                : "not an option letter";
+        why = read.key > ' ' && read.key <= '~' ? reason : "no option letter";
         break;
     case Refusal::bad_value:
         snprintf(what, sizeof what, "bad value '%s' for %c", read.word, read.key);

@@ -64,7 +64,7 @@ TEST_F(CommandLine, OptionWordsAndTheirMessages) {
          "32 Byte records\nSkip -25536 bytes\nDelay 5 between characters\n"
          "Delay 7 at end of record\n",
          "End of file\r\n" + summary("0", "0")},
-        {{"Z", "E", "O", "N"},
+        {{"z", "E", "O", "N"},
          "1's complement checksum\nDoing only even bytes\nDoing only odd bytes\n"
          "Don't generate an EOF record\n",
          "End of file\r\n" + summary("1", "2")},
@@ -113,7 +113,8 @@ TEST_F(CommandLine, RefusedCommandLineIsSaidOnStandardErrorWhenOutputIsRedirecte
         {{"-"}, "Bad option: \n", refusal("bad option '-'", "no option letter")},
         {{"\xC3\xA9"},
          "Bad option: \xC3\xA9\n",
-         refusal("bad option '\xC3\xA9'", "not an option letter")},
+         refusal("bad option '\xC3\xA9'", "no option letter")},
+        {{" "}, "Bad option:  \n", refusal("bad option ' '", "no option letter")},
         {{"L", "zz"},
          "Bad hex number\n",
          refusal("bad value 'zz' for L", "not a hexadecimal number")},
@@ -164,35 +165,50 @@ TEST_F(CommandLine, RefusedCommandLineIsSaidOnStandardErrorWhenOutputIsRedirecte
 TEST_F(CommandLine, RefusalIsSaidOnlyWhereTheConsoleTextIsNotSeen) {
     const std::string console_text = BANNER + console("Bad option: Q\n") + USAGE;
     const std::string line = refusal("bad option 'Q'", "Q is not an option letter");
+    // Two files made once: the runs give each both parts, so that either
+    // file's inode number is the larger in one of them.
+    dir.write("a.txt", "");
+    dir.write("b.txt", "");
     const struct {
         const char *where;
         const char *redirection; // of the run's standard output and error
-        std::string seen;        // what out.txt then holds
+        std::string a, b;        // what a.txt and b.txt then hold
     } scripts[] = {
-        {"one file", ">out.txt 2>&1", console_text},
-        {"one pipe", "2>&1 | cat >out.txt", console_text},
-        {"the error apart", "2>out.txt >/dev/null", line},
-        {"the error apart from a pipe", "2>out.txt | cat >/dev/null", line},
+        {"one file", ">a.txt 2>&1", console_text, ""},
+        {"one pipe", "2>&1 | cat >a.txt", console_text, ""},
+        {"two files", ">a.txt 2>b.txt", console_text, line},
+        {"the two files the other way round", ">b.txt 2>a.txt", line, console_text},
+        {"a file beside a pipe", "2>a.txt | cat >b.txt", line, console_text},
     };
     for (const auto &s : scripts) {
         SCOPED_TRACE(s.where);
-        korvan_script(dir, std::string("\"$0\" in.bin Q ") + s.redirection);
-        EXPECT_EQ(dir.read("out.txt"), s.seen);
+        korvan_script(dir, std::string(": >a.txt; : >b.txt; \"$0\" in.bin Q ") + s.redirection);
+        EXPECT_EQ(dir.read("a.txt"), s.a);
+        EXPECT_EQ(dir.read("b.txt"), s.b);
     }
 
-    // A terminal as both, and as standard output beside a pipe.
-    for (const bool shared : {true, false}) {
-        SCOPED_TRACE(shared ? "one terminal" : "standard error apart from the terminal");
+    // A terminal as both, by one name and by two, and a terminal beside a
+    // pipe. The script opens the terminal for reading and writing as a new
+    // session's leader, which makes it the session's controlling terminal,
+    // /dev/tty; it writes a zero byte there once the run is over.
+    const struct {
+        const char *where;
+        const char *redirection;
+        bool shared;
+    } terminals[] = {
+        {"one terminal", ">&3 2>&3", true},
+        {"the terminal as /dev/tty", ">/dev/tty 2>&3", true},
+        {"standard error apart from the terminal", ">&3", false},
+    };
+    for (const auto &t : terminals) {
+        SCOPED_TRACE(t.where);
         RawPty terminal;
-        RunOptions options;
-        options.stdout_path = terminal.slave_name();
-        if (shared) options.stderr_path = terminal.slave_name();
-        RunResult r = korvan(dir, {"in.bin", "Q"}, options);
-        const char end = '\0'; // marks the end of what the run wrote
-        ASSERT_EQ(write(terminal.slave(), &end, 1), 1);
+        const std::string script =
+            std::string("setsid -w bash -c 'exec 3<>\"$1\"; \"$0\" in.bin Q ") + t.redirection +
+            "; printf \"\\0\" >&3' \"$0\" " + terminal.slave_name();
+        RunResult r = korvan_script(dir, script);
         EXPECT_EQ(joined(terminal.read_until('\0', 10s)), console_text + '\0');
-        EXPECT_EQ(r.err, shared ? "" : line);
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, t.shared ? "" : line);
     }
 }
 
@@ -248,7 +264,7 @@ TEST_F(CommandLine, SerialDeviceOpensWhenItsOptionIsRead) {
     RunResult usage = korvan(dir, {"in.bin", "A", "Q"});
     EXPECT_EQ(usage.out, BANNER + console("Output to AUX\nBad option: Q\n") + USAGE);
     EXPECT_EQ(usage.err, aux_missing + bad_q);
-    RunResult missing = korvan(dir, {"nothere.bin", "A"});
+    RunResult missing = korvan(dir, {"nothere.bin", "a"});
     EXPECT_EQ(missing.err, aux_missing + "korvan: nothere.bin: No such file or directory\n");
 
     dir.write("aux.cap", "kept");
