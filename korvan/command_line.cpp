@@ -2,36 +2,64 @@
 
 #include "channels.h"
 #include "console.h"
+#include "host/diagnostics.h"
+#include "host/standard_streams.h"
 #include "option_values.h"
 #include "settings.h"
 #include "stream_plan.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iterator>
 
 namespace {
 
+// B: a record length must be one the encoder can use; the console message
+// that refuses one it cannot, nullptr for one it can. RECORD_LENGTHS says
+// on standard error which it can.
+constexpr const char *RECORD_LENGTHS = "a record holds 1 to 1024 bytes";
+const char *record_length_refusal(uint16_t length) {
+    if (signed16(length) > MAX_RECORD_BYTES) return "Byte count must be <1025\n";
+    if (signed16(length) < 1) return "Byte count must be >0\n";
+    return nullptr;
+}
+
+// Once, for the record length that a run which goes ahead uses, whatever
+// earlier B options said: standard Intel HEX has at most 255 bytes a record.
+void warn_about_record_length() {
+    if (signed16(settings.record_length) > 255)
+        report_problem("warning", "records of more than 255 bytes are not standard Intel HEX");
+}
+
 // The options that take a number: the setting it goes into, how it is
-// written and the message that reports it.
+// written, the message that reports it and, where not every value can run,
+// the check that refuses the others (as record_length_refusal does) with
+// the range it allows.
 enum class Number { hex, decimal };
 struct NumberOption {
     char key;
     uint16_t ConverterSettings::*field;
     Number kind;
     const char *message;
+    const char *(*refusal)(uint16_t value);
+    const char *range;
 };
 constexpr NumberOption NUMBER_OPTIONS[] = {
-    {'L', &ConverterSettings::load_address, Number::hex, "Load address: %x\n"},
-    {'R', &ConverterSettings::start_address, Number::hex, "Start address: %x\n"},
-    {'B', &ConverterSettings::record_length, Number::decimal, "%d Byte records\n"},
-    {'S', &ConverterSettings::skip_count, Number::decimal, "Skip %d bytes\n"},
-    {'W', &ConverterSettings::char_delay, Number::decimal, "Delay %d between characters\n"},
-    {'M', &ConverterSettings::record_end_delay, Number::decimal, "Delay %d at end of record\n"},
+    {'L', &ConverterSettings::load_address, Number::hex, "Load address: %x\n", nullptr, nullptr},
+    {'R', &ConverterSettings::start_address, Number::hex, "Start address: %x\n", nullptr, nullptr},
+    {'B', &ConverterSettings::record_length, Number::decimal, "%d Byte records\n",
+     record_length_refusal, RECORD_LENGTHS},
+    {'S', &ConverterSettings::skip_count, Number::decimal, "Skip %d bytes\n", nullptr, nullptr},
+    {'W', &ConverterSettings::char_delay, Number::decimal, "Delay %d between characters\n", nullptr,
+     nullptr},
+    {'M', &ConverterSettings::record_end_delay, Number::decimal, "Delay %d at end of record\n",
+     nullptr, nullptr},
 };
 
-// F without a name: the run goes on without the file channel, but it is
-// not the run that was asked for.
-bool file_name_missing;
+// How standard error points to the summary of the options.
+constexpr const char *HELP_POINTER = "korvan --help lists the options";
 
 } // namespace
 
@@ -71,51 +99,83 @@ const NumberOption *number_option(char key) {
     return found != std::end(NUMBER_OPTIONS) ? found : nullptr;
 }
 
-// Checks a record length taken by B; prints the refusal when it cannot run.
-bool record_length_ok(uint16_t length) {
-    if (signed16(length) > MAX_RECORD_BYTES) {
-        console_print("Byte count must be <1025\n");
-        return false;
-    }
-    if (signed16(length) < 1) {
-        console_print("Byte count must be >0\n");
-        return false;
-    }
-    return true;
+// Notes the first word refused.
+void refuse(OptionsRead &read, Refusal refusal, const char *word, char key, const char *reason) {
+    if (read.refusal != Refusal::none) return;
+    read.refusal = refusal;
+    read.word = word;
+    read.key = key;
+    read.reason = reason;
 }
 
-// Takes the value word of a number option (nullptr when it is missing);
-// returns whether the run may still go ahead.
-bool take_number(const NumberOption &option, const char *value) {
+// Takes the value word of a number option (nullptr when it is missing; the
+// option's own word is option_word); notes a refusal in read.
+void take_number(const NumberOption &option, const char *option_word, const char *value,
+                 OptionsRead &read) {
     uint16_t *field = &(settings.*option.field);
-    const bool parsed =
-        value != nullptr && (option.kind == Number::hex ? parse_hex_value(value, field)
-                                                        : parse_decimal_value(value, field));
-    if (!parsed) {
-        console_print(option.kind == Number::hex ? "Bad hex number\n" : "Bad decimal number\n");
-        return false;
+    const bool hex = option.kind == Number::hex;
+    if (value == nullptr ||
+        !(hex ? parse_hex_value(value, field) : parse_decimal_value(value, field))) {
+        console_print(hex ? "Bad hex number\n" : "Bad decimal number\n");
+        if (value == nullptr)
+            refuse(read, Refusal::missing_value, option_word, option.key,
+                   hex ? "it takes a hexadecimal number" : "it takes a decimal number");
+        else
+            refuse(read, Refusal::bad_value, value, option.key,
+                   hex ? "not a hexadecimal number" : "not a decimal number");
+        return;
     }
     console_print(option.message, *field);
-    return option.field != &ConverterSettings::record_length || record_length_ok(*field);
+    const char *const refusal = option.refusal != nullptr ? option.refusal(*field) : nullptr;
+    if (refusal == nullptr) return;
+    console_print("%s", refusal);
+    refuse(read, Refusal::bad_value, value, option.key, option.range);
+}
+
+// --help and --version answer apart from the console: plain lines, with no
+// carriage returns, for scripts and pagers.
+bool print_plain(const char *text) {
+    if (host_write_stdout(text, strlen(text))) return true;
+    report_error("standard output");
+    return false;
 }
 
 } // namespace
 
-bool output_name_missing() { return file_name_missing; }
-
-void print_help() {
-    print_banner();
-    print_usage();
-    console_print("\nSee man korvan for the full description.\n");
+bool print_help() {
+    return print_plain(
+        "Usage: korvan FILE [OPTION [VALUE]]...\n"
+        "       korvan --help | --version\n"
+        "Converts the binary image FILE to Intel HEX and sends it to the console, a file\n"
+        "and the serial device. The first word is always FILE. Each option is chosen by\n"
+        "its first letter, in either case, after any number of '-'; an option with a\n"
+        "value takes the next word. Values wrap modulo 65536.\n"
+        "\n"
+        "  L hex      load address of the first data record (default 0000)\n"
+        "  R hex      start address carried by the end record (default 0000)\n"
+        "  B decimal  data bytes per record, 1 to 1024 (default 32)\n"
+        "  S decimal  bytes to skip at the start of the file, 0 to 65535 (default 0)\n"
+        "  W decimal  pause before each character but CR, in units of 0.1 ms (default 0)\n"
+        "  M decimal  pause before each CR, in units of 0.1 ms (default 0)\n"
+        "  F file     send the hex stream to this file (created or emptied)\n"
+        "  A          send the hex stream to the serial device, KORVAN_AUX or /dev/ttyS0\n"
+        "  X          send the hex stream to the console\n"
+        "  Z          ones'- instead of two's-complement checksums\n"
+        "  E          keep only the bytes at even positions after the skip\n"
+        "  O          keep only the bytes at odd positions after the skip\n"
+        "  N          no end record\n"
+        "\n"
+        "See man korvan for the full description.\n");
 }
 
-void print_version() { console_print("korvan " KORVAN_VERSION "\n"); }
+bool print_version() { return print_plain("korvan " KORVAN_VERSION "\n"); }
 
-bool read_options(int word_count, char **words) {
-    bool options_ok = true;
-    file_name_missing = false;
+OptionsRead read_options(int word_count, char **words) {
+    OptionsRead read{};
+    if (word_count < 1) refuse(read, Refusal::no_input, nullptr, '\0', nullptr);
     for (int i = 1; i < word_count; ++i) {
-        const char *word = words[i];
+        const char *const typed = words[i];
+        const char *word = typed;
         while (*word == '-') ++word;
         const char key = to_upper(*word);
 
@@ -124,7 +184,7 @@ bool read_options(int word_count, char **words) {
         const char *value = nullptr;
         if (number != nullptr || key == 'F') value = i + 1 < word_count ? words[++i] : nullptr;
         if (number != nullptr) {
-            if (!take_number(*number, value)) options_ok = false;
+            take_number(*number, typed, value, read);
             continue;
         }
 
@@ -132,7 +192,7 @@ bool read_options(int word_count, char **words) {
         case 'F':
             if (value == nullptr) {
                 console_print("Missing a filename\n");
-                file_name_missing = true;
+                read.output_name_missing = true;
                 break;
             }
             settings.output_name = value;
@@ -164,9 +224,52 @@ bool read_options(int word_count, char **words) {
             break;
         default:
             console_print("Bad option: %s\n", word);
-            options_ok = false;
+            refuse(read, Refusal::bad_option, typed, key, nullptr);
             break;
         }
     }
-    return options_ok;
+    if (read.refusal == Refusal::none) warn_about_record_length();
+    return read;
+}
+
+void report_refusal(const OptionsRead &read) {
+    if (read.refusal == Refusal::none || host_stdout_shares_stderr()) return;
+    // The words are held whole; report_problem cuts a line that is too long.
+    static char what[8192];
+    char reason[128];
+    const char *why = read.reason;
+    switch (read.refusal) {
+    case Refusal::no_input:
+        snprintf(what, sizeof what, "no input file");
+        why = "the first word names the file to convert";
+        break;
+    case Refusal::bad_option:
+        snprintf(what, sizeof what, "bad option '%s'", read.word);
+        // Only a letter that can be shown is named: after the dashes there
+        // may be nothing, a blank or the first byte of a longer character.
+        snprintf(reason, sizeof reason, "%c is not an option letter", read.key);
+        why = read.key > ' ' && read.key <= '~' ? reason : "no option letter";
+        break;
+    case Refusal::bad_value:
+        snprintf(what, sizeof what, "bad value '%s' for %c", read.word, read.key);
+        break;
+    case Refusal::missing_value:
+        snprintf(what, sizeof what, "missing value after '%s'", read.word);
+        break;
+    case Refusal::none: break;
+    }
+    char because[256];
+    snprintf(because, sizeof because, "%s (%s)", why, HELP_POINTER);
+    report_problem(what, because);
+}
+
+void report_input_error(const char *name) {
+    if (errno != ENOENT || name[0] != '-') {
+        report_error(name);
+        return;
+    }
+    char because[256];
+    snprintf(because, sizeof because, "%s (the first word is always the input file; %s)",
+             strerror(errno), HELP_POINTER);
+    report_problem(name, because);
 }

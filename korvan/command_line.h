@@ -8,15 +8,45 @@ void print_banner();
 // The usage text, printed when the command line cannot run.
 void print_usage();
 
+// Why a command line cannot run.
+enum class Refusal {
+    none,          // it can
+    no_input,      // no word at all
+    bad_option,    // a word that is no option
+    bad_value,     // a value word refused, by its form or its range
+    missing_value, // an option that takes a number is the last word
+};
+
+// What the option words made of the run: whether it may go ahead, and if
+// not, the first word refused and why.
+struct OptionsRead {
+    Refusal refusal;          // Refusal::none: the run may go ahead
+    const char *word;         // the word refused, as typed (for a missing value, the option)
+    char key;                 // the letter of the option it was read as
+    const char *reason;       // for a value, why it was refused
+    bool output_name_missing; // an F without a name: the run goes on without the file
+                              // channel, but it is not the run that was asked for
+};
+
 // Reads the option words that follow the input name (words[1] on) into the
-// settings, printing each message; returns whether the run may go ahead.
-bool read_options(int word_count, char **words);
+// settings, printing each message. When the run may go ahead, a record
+// length that standard Intel HEX does not have is warned about once.
+OptionsRead read_options(int word_count, char **words);
 
-// Whether the last read_options met an F without a name: the run goes on
-// without the file channel, but it is not the run that was asked for.
-bool output_name_missing();
+// Says on standard error, in one line, why the command line cannot run and
+// how to get help, for a run whose console text does not show on standard
+// error already (standard output redirected); nothing when both reach one
+// terminal, file or pipe.
+void report_refusal(const OptionsRead &read);
 
-// The answers to --help (the banner, the usage text and a pointer to the
-// manual page) and to --version ("korvan 1.0.0"), printed on the console.
-void print_help();
-void print_version();
+// Says why the input cannot be opened, from errno. A name that is not found
+// and begins with '-' was most likely meant as an option: the line says that
+// the first word is always the input.
+void report_input_error(const char *name);
+
+// The answers to --help (a summary of the options and a pointer to the
+// manual page) and to --version ("korvan 1.0.0"): plain lines, ended by LF
+// alone, written straight to standard output, not through the console.
+// False, said on standard error, when standard output refuses them.
+bool print_help();
+bool print_version();

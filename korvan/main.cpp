@@ -1,5 +1,4 @@
 #include "command_line.h"
-#include "console.h"
 #include "host/standard_streams.h"
 #include "run.h"
 
@@ -7,15 +6,9 @@
 
 namespace {
 
-// --help or --version as the exact first word: the answer on the console,
-// and status 0 once it is written.
-int answer(void (*print)()) {
-    if (!host_start()) return 1;
-    console_begin();
-    print();
-    console_flush();
-    return console_ok() ? 0 : 1;
-}
+// --help or --version as the exact first word: the answer on standard
+// output, and status 0 once it is written.
+int answer(bool (*print)()) { return host_start() && print() ? 0 : 1; }
 
 } // namespace
 

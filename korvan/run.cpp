@@ -54,21 +54,17 @@ int run_conversion(int word_count, char **words, LineHandover handover) {
     console_begin();
 
     print_banner();
-    if (word_count < 1) {
+    if (word_count > 0) settings.input_name = words[0];
+    const OptionsRead options = read_options(word_count, words);
+    if (options.refusal != Refusal::none) {
         print_usage();
-        return finish_run(false);
+        const int status = finish_run(false);
+        report_refusal(options);
+        return status;
     }
-    settings.input_name = words[0];
-    if (!read_options(word_count, words)) {
-        print_usage();
-        return finish_run(false);
-    }
-    // Once, for the length the run uses, whatever earlier B options said.
-    if (settings.record_length > 255)
-        report_problem("warning", "records of more than 255 bytes are not standard Intel HEX");
 
     if (!input_open(settings.input_name)) {
-        report_error(settings.input_name);
+        report_input_error(settings.input_name);
         console_print("\nCan't find %s", settings.input_name);
         return finish_run(false);
     }
@@ -87,7 +83,7 @@ int run_conversion(int word_count, char **words, LineHandover handover) {
     begin_progress();
     convert_stream();
     input_close();
-    bool complete = !input_failed() && !output_name_missing();
+    bool complete = !input_failed() && !options.output_name_missing;
     if (settings.to_file && !file_channel_close()) complete = false;
     return finish_run(complete);
 }

@@ -46,8 +46,17 @@ const char *host_device_path(const char *name) {
 
 int host_open_input(const char *name) {
     const char *device = host_device_path(name);
-    return device != nullptr ? open_device(device, O_RDONLY)
-                             : open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    const int fd = device != nullptr ? open_device(device, O_RDONLY)
+                                     : open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    // A folder opens for reading, but its first read fails: it is refused
+    // here, before any channel is touched.
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    return fd;
 }
 
 int host_open_output(const char *name) {

@@ -11,7 +11,7 @@
 const char *host_device_path(const char *name);
 
 // Opens a file or device name for reading; returns a descriptor, or -1 with
-// errno saying why.
+// errno saying why. A folder is refused (EISDIR).
 int host_open_input(const char *name);
 
 // Opens a file or device name for writing without emptying it: a disk file

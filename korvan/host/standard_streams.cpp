@@ -2,12 +2,14 @@
 
 #include "diagnostics.h"
 #include "files.h"
+#include "terminals.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 bool host_start() {
@@ -26,6 +28,14 @@ bool host_start() {
 }
 
 bool host_stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+
+bool host_stdout_shares_stderr() {
+    struct stat out, err;
+    if (fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 &&
+        out.st_dev == err.st_dev && out.st_ino == err.st_ino)
+        return true;
+    return host_stdout_shares_stderr_terminal();
+}
 
 bool host_write_stdout(const char *bytes, size_t count) {
     return host_write(STDOUT_FILENO, reinterpret_cast<const uint8_t *>(bytes), count);

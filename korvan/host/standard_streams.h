@@ -16,6 +16,10 @@ bool host_start();
 // Whether standard output is a terminal.
 bool host_stdout_is_terminal();
 
+// Whether standard output and standard error reach the same place: one
+// terminal, by whatever names, or one file or pipe.
+bool host_stdout_shares_stderr();
+
 // Writes all count bytes to standard output; false, with errno saying why,
 // on an error.
 bool host_write_stdout(const char *bytes, size_t count);

@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     // The plan is made from the options before the run begins.
     reset_settings();
-    CHECK(read_options(static_cast<int>(argv.size()), argv.data()));
+    CHECK(read_options(static_cast<int>(argv.size()), argv.data()).refusal == Refusal::none);
     const StreamPlan plan = plan_stream(static_cast<long long>(image.size()), settings);
 
     const auto convert = [&](LineHandover handover) {

@@ -1,14 +1,17 @@
 // The option loop on arbitrary word lists (the input split at zero bytes).
-// Whatever the words, the loop must end, and a run it lets go ahead must
-// have a record length that the encoder can use.
+// Whatever the words, the loop must end, a run it lets go ahead must have a
+// record length that the encoder can use, and a run it refuses must name a
+// word refused.
 #include "channels.h"
 #include "command_line.h"
 #include "console.h"
 #include "settings.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <set>
@@ -71,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (auto &w : words) argv.push_back(w.data());
 
     reset_settings();
-    bool ok = read_options(static_cast<int>(argv.size()), argv.data());
+    const OptionsRead read = read_options(static_cast<int>(argv.size()), argv.data());
+    const bool ok = read.refusal == Refusal::none;
     console_flush();
     // Each A closes the device that the one before it opened: at most the
     // newest is left open. (libFuzzer's own threads may hold other files
@@ -84,5 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (ok && (signed16(settings.record_length) < 1 || signed16(settings.record_length) > 1024))
         abort();
     if (settings.wanted_parity > 1 || settings.checksum_adjust > 1) abort();
+    // A refusal names one of the option words, and for a value its option and why.
+    if (!ok && std::find(argv.begin() + 1, argv.end(), read.word) == argv.end()) abort();
+    if ((read.refusal == Refusal::bad_value || read.refusal == Refusal::missing_value) &&
+        (read.key == '\0' || strchr("LRBSWM", read.key) == nullptr || read.reason == nullptr))
+        abort();
+    report_refusal(read); // the line built from any words
     return 0;
 }

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -288,12 +287,13 @@ TEST_F(Channels, FileThatStopsGrowingPartWayIsReportedOnce) {
         << "the file keeps the start of the stream";
 }
 
+// The process's own memory opens as a file, but its first block, at address
+// 0, cannot be read.
 TEST_F(Channels, ReadErrorEndsTheStreamWithoutAnEndRecordAndGivesStatusOne) {
-    mkdir(dir.file("folder").c_str(), 0755);
-    RunResult r = korvan(dir, {"folder", "F", "out.hex"});
+    RunResult r = korvan(dir, {"/proc/self/mem", "F", "out.hex"});
     EXPECT_EQ(r.out, BANNER + console("Sending output to out.hex\n") + "End of file\r\n" +
                          summary("0", "0"));
-    EXPECT_EQ(r.err, "korvan: folder: Is a directory\n");
+    EXPECT_EQ(r.err, "korvan: /proc/self/mem: Input/output error\n");
     EXPECT_EQ(dir.read("out.hex"), "\x1A");
     EXPECT_EQ(r.status, 1);
 }

@@ -1,8 +1,15 @@
 // The command line: option words, value words, messages, the usage text and
 // the ways a run ends.
 #include "korvan_run.h"
+#include "raw_pty.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -57,7 +64,7 @@ TEST_F(CommandLine, OptionWordsAndTheirMessages) {
          "32 Byte records\nSkip -25536 bytes\nDelay 5 between characters\n"
          "Delay 7 at end of record\n",
          "End of file\r\n" + summary("0", "0")},
-        {{"Z", "E", "O", "N"},
+        {{"z", "E", "O", "N"},
          "1's complement checksum\nDoing only even bytes\nDoing only odd bytes\n"
          "Don't generate an EOF record\n",
          "End of file\r\n" + summary("1", "2")},
@@ -91,12 +98,145 @@ TEST_F(CommandLine, OptionWordsAndTheirMessages) {
     }
 }
 
+// With standard output in a file the console text is not seen: standard
+// error names the first word refused, and why.
+TEST_F(CommandLine, RefusedCommandLineIsSaidOnStandardErrorWhenOutputIsRedirected) {
+    const struct {
+        std::vector<std::string> words; // after the input name
+        std::string messages;
+        std::string err;
+    } cases[] = {
+        {{"Q"}, "Bad option: Q\n", refusal("bad option 'Q'", "Q is not an option letter")},
+        {{"--quiet"},
+         "Bad option: quiet\n",
+         refusal("bad option '--quiet'", "Q is not an option letter")},
+        {{"-"}, "Bad option: \n", refusal("bad option '-'", "no option letter")},
+        {{"\xC3\xA9"},
+         "Bad option: \xC3\xA9\n",
+         refusal("bad option '\xC3\xA9'", "no option letter")},
+        {{" "}, "Bad option:  \n", refusal("bad option ' '", "no option letter")},
+        {{"L", "zz"},
+         "Bad hex number\n",
+         refusal("bad value 'zz' for L", "not a hexadecimal number")},
+        {{"r", "X"},
+         "Bad hex number\n",
+         refusal("bad value 'X' for R", "not a hexadecimal number")},
+        {{"S", "+5"},
+         "Bad decimal number\n",
+         refusal("bad value '+5' for S", "not a decimal number")},
+        {{"X", "--load"},
+         "Output to the console\nBad hex number\n",
+         refusal("missing value after '--load'", "it takes a hexadecimal number")},
+        {{"W"},
+         "Bad decimal number\n",
+         refusal("missing value after 'W'", "it takes a decimal number")},
+        {{"B", "2000"},
+         "2000 Byte records\nByte count must be <1025\n",
+         refusal("bad value '2000' for B", "a record holds 1 to 1024 bytes")},
+        {{"b", "0"},
+         "0 Byte records\nByte count must be >0\n",
+         refusal("bad value '0' for B", "a record holds 1 to 1024 bytes")},
+        // The first word refused is the one named.
+        {{"?", "B", "2000", "L"},
+         "Bad option: ?\n2000 Byte records\nByte count must be <1025\nBad hex number\n",
+         refusal("bad option '?'", "? is not an option letter")},
+        {{"B", "2000", "?"},
+         "2000 Byte records\nByte count must be <1025\nBad option: ?\n",
+         refusal("bad value '2000' for B", "a record holds 1 to 1024 bytes")},
+    };
+    RunOptions to_file;
+    to_file.stdout_to_file = true;
+    for (const auto &c : cases) {
+        std::vector<std::string> args{"in.bin"};
+        args.insert(args.end(), c.words.begin(), c.words.end());
+        SCOPED_TRACE("words starting " + c.words[0]);
+        RunResult r = korvan(dir, args, to_file);
+        EXPECT_EQ(r.out, BANNER + console(c.messages) + USAGE);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, 1);
+    }
+    RunResult none = korvan(dir, {}, to_file);
+    EXPECT_EQ(none.out, BANNER + USAGE);
+    EXPECT_EQ(none.err, refusal("no input file", "the first word names the file to convert"));
+}
+
+// Where standard error already shows the console text (one terminal, file
+// or pipe), nothing is added; where it goes elsewhere, the line is said.
+TEST_F(CommandLine, RefusalIsSaidOnlyWhereTheConsoleTextIsNotSeen) {
+    const std::string console_text = BANNER + console("Bad option: Q\n") + USAGE;
+    const std::string line = refusal("bad option 'Q'", "Q is not an option letter");
+    // Two files made once: the runs give each both parts, so that either
+    // file's inode number is the larger in one of them.
+    dir.write("a.txt", "");
+    dir.write("b.txt", "");
+    const struct {
+        const char *where;
+        const char *redirection; // of the run's standard output and error
+        std::string a, b;        // what a.txt and b.txt then hold
+    } scripts[] = {
+        {"one file", ">a.txt 2>&1", console_text, ""},
+        {"one pipe", "2>&1 | cat >a.txt", console_text, ""},
+        {"two files", ">a.txt 2>b.txt", console_text, line},
+        {"the two files the other way round", ">b.txt 2>a.txt", line, console_text},
+        {"a file beside a pipe", "2>a.txt | cat >b.txt", line, console_text},
+    };
+    for (const auto &s : scripts) {
+        SCOPED_TRACE(s.where);
+        korvan_script(dir, std::string(": >a.txt; : >b.txt; \"$0\" in.bin Q ") + s.redirection);
+        EXPECT_EQ(dir.read("a.txt"), s.a);
+        EXPECT_EQ(dir.read("b.txt"), s.b);
+    }
+
+    // A terminal as both, by one name and by two, and a terminal beside a
+    // pipe. The script opens the terminal for reading and writing as a new
+    // session's leader, which makes it the session's controlling terminal,
+    // /dev/tty; it writes a zero byte there once the run is over.
+    const struct {
+        const char *where;
+        const char *redirection;
+        bool shared;
+    } terminals[] = {
+        {"one terminal", ">&3 2>&3", true},
+        {"the terminal as /dev/tty", ">/dev/tty 2>&3", true},
+        {"standard error apart from the terminal", ">&3", false},
+    };
+    for (const auto &t : terminals) {
+        SCOPED_TRACE(t.where);
+        RawPty terminal;
+        const std::string script =
+            std::string("setsid -w bash -c 'exec 3<>\"$1\"; \"$0\" in.bin Q ") + t.redirection +
+            "; printf \"\\0\" >&3' \"$0\" " + terminal.slave_name();
+        RunResult r = korvan_script(dir, script);
+        EXPECT_EQ(joined(terminal.read_until('\0', 10s)), console_text + '\0');
+        EXPECT_EQ(r.err, t.shared ? "" : line);
+    }
+}
+
 TEST_F(CommandLine, MissingInputCreatesNoOutputFile) {
     RunResult r = korvan(dir, {"nothere.bin", "F", "out.hex"});
     EXPECT_EQ(r.out,
               BANNER + console("Sending output to out.hex\n") + "\r\nCan't find nothere.bin");
     EXPECT_EQ(r.err, "korvan: nothere.bin: No such file or directory\n");
     EXPECT_FALSE(dir.exists("out.hex"));
+    EXPECT_EQ(r.status, 1);
+}
+
+// A folder is no input: refused as it is opened, so that no channel is
+// touched, neither the console's stream nor a file standing for a device.
+TEST_F(CommandLine, InputThatIsAFolderIsNotFound) {
+    ASSERT_EQ(mkdir(dir.file("adir").c_str(), 0755), 0);
+    dir.write("out.hex", "kept");
+    dir.write("aux.cap", "kept");
+    RunOptions options;
+    options.env.push_back("KORVAN_AUX=" + dir.file("aux.cap"));
+    RunResult r = korvan(dir, {"adir", "X", "F", "out.hex", "A"}, options);
+    EXPECT_EQ(r.out, BANNER +
+                         console("Output to the console\nSending output to out.hex\n"
+                                 "Output to AUX\n") +
+                         "\r\nCan't find adir");
+    EXPECT_EQ(r.err, "korvan: adir: Is a directory\n");
+    EXPECT_EQ(dir.read("out.hex"), "kept");
+    EXPECT_EQ(dir.read("aux.cap"), "kept");
     EXPECT_EQ(r.status, 1);
 }
 
@@ -120,17 +260,18 @@ TEST_F(CommandLine, BadOptionOpensNoFile) {
 TEST_F(CommandLine, SerialDeviceOpensWhenItsOptionIsRead) {
     const std::string aux_missing =
         "korvan: auxiliary device /nonexistent/aux: No such file or directory\n";
+    const std::string bad_q = refusal("bad option 'Q'", "Q is not an option letter");
     RunResult usage = korvan(dir, {"in.bin", "A", "Q"});
     EXPECT_EQ(usage.out, BANNER + console("Output to AUX\nBad option: Q\n") + USAGE);
-    EXPECT_EQ(usage.err, aux_missing);
-    RunResult missing = korvan(dir, {"nothere.bin", "A"});
+    EXPECT_EQ(usage.err, aux_missing + bad_q);
+    RunResult missing = korvan(dir, {"nothere.bin", "a"});
     EXPECT_EQ(missing.err, aux_missing + "korvan: nothere.bin: No such file or directory\n");
 
     dir.write("aux.cap", "kept");
     RunOptions with_file;
     with_file.env.push_back("KORVAN_AUX=" + dir.file("aux.cap"));
     RunResult kept = korvan(dir, {"in.bin", "A", "Q"}, with_file);
-    EXPECT_EQ(kept.err, "");
+    EXPECT_EQ(kept.err, bad_q);
     EXPECT_EQ(dir.read("aux.cap"), "kept");
     EXPECT_EQ(kept.status, 1);
 }
@@ -187,7 +328,9 @@ TEST_F(CommandLine, RecordsAboveStandardLengthWarnOnceForTheLengthTheRunUses) {
         RunResult r = korvan(dir, args);
         std::string what;
         for (const auto &w : c.words) what += " " + w;
-        EXPECT_EQ(r.err, c.warns ? warning : "") << what;
+        // A refused command line is said on standard error too, after any warning.
+        const std::string warned = r.err.substr(0, r.err.find("korvan: bad "));
+        EXPECT_EQ(warned, c.warns ? warning : "") << what;
         EXPECT_EQ(r.status, c.status) << what;
     }
 }

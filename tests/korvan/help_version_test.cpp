@@ -6,8 +6,32 @@
 
 namespace {
 
-const std::string HELP = BANNER + USAGE + "\r\nSee man korvan for the full description.\r\n";
-const std::string VERSION = "korvan " KORVAN_VERSION "\r\n";
+// Plain lines, not the console's: LF alone ends them, and the usage text that
+// follows a refused word is not among them.
+const std::string HELP =
+    "Usage: korvan FILE [OPTION [VALUE]]...\n"
+    "       korvan --help | --version\n"
+    "Converts the binary image FILE to Intel HEX and sends it to the console, a file\n"
+    "and the serial device. The first word is always FILE. Each option is chosen by\n"
+    "its first letter, in either case, after any number of '-'; an option with a\n"
+    "value takes the next word. Values wrap modulo 65536.\n"
+    "\n"
+    "  L hex      load address of the first data record (default 0000)\n"
+    "  R hex      start address carried by the end record (default 0000)\n"
+    "  B decimal  data bytes per record, 1 to 1024 (default 32)\n"
+    "  S decimal  bytes to skip at the start of the file, 0 to 65535 (default 0)\n"
+    "  W decimal  pause before each character but CR, in units of 0.1 ms (default 0)\n"
+    "  M decimal  pause before each CR, in units of 0.1 ms (default 0)\n"
+    "  F file     send the hex stream to this file (created or emptied)\n"
+    "  A          send the hex stream to the serial device, KORVAN_AUX or /dev/ttyS0\n"
+    "  X          send the hex stream to the console\n"
+    "  Z          ones'- instead of two's-complement checksums\n"
+    "  E          keep only the bytes at even positions after the skip\n"
+    "  O          keep only the bytes at odd positions after the skip\n"
+    "  N          no end record\n"
+    "\n"
+    "See man korvan for the full description.\n";
+const std::string VERSION = "korvan " KORVAN_VERSION "\n";
 
 struct AnswerCase {
     std::vector<std::string> args;
@@ -33,6 +57,20 @@ TEST(HelpAndVersion, ExactFirstWordAnswersWithStatusZero) {
     }
 }
 
+// The summary has a line for each option letter the program takes, and for
+// no other.
+TEST(HelpAndVersion, HelpListsEveryOptionLetter) {
+    ScratchDir dir;
+    dir.write("in.bin", std::string("\x01\x02\x03", 3));
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const std::string key(1, letter);
+        SCOPED_TRACE(key);
+        RunResult r = korvan(dir, {"in.bin", key, "1"});
+        const bool taken = r.out.find("Bad option: " + key + "\r\n") == std::string::npos;
+        EXPECT_EQ(HELP.find("\n  " + key + " ") != std::string::npos, taken);
+    }
+}
+
 // Near misses are input names; an existing file of that name is converted.
 TEST(HelpAndVersion, AnyOtherFirstWordIsTheInputFile) {
     for (const std::string word : {"-h", "-V", "-help", "--HELP", "--help ", "--helpx", "--versio",
@@ -41,7 +79,12 @@ TEST(HelpAndVersion, AnyOtherFirstWordIsTheInputFile) {
         ScratchDir dir;
         RunResult r = korvan(dir, {word});
         EXPECT_EQ(r.out, BANNER + "\r\nCan't find " + word);
-        EXPECT_EQ(r.err, "korvan: " + word + ": No such file or directory\n");
+        // A name that begins with '-' was most likely meant as an option.
+        EXPECT_EQ(r.err, "korvan: " + word + ": No such file or directory" +
+                             (word[0] == '-' ? " (the first word is always the input file; "
+                                               "korvan --help lists the options)"
+                                             : "") +
+                             "\n");
         EXPECT_EQ(r.status, 1);
         dir.write(word, std::string("\x01\x02\x03", 3));
         r = korvan(dir, {word});

@@ -52,6 +52,9 @@ inline std::string console(const std::string &text) {
 inline const std::string BANNER = console("KORVAN binary image to Intel HEX converter\n"
                                           "Version " KORVAN_VERSION "\n");
 
+// The usage text after a refused command line, as the program prints it
+// (command_line.cpp, print_usage). A new option gets no line in it; the
+// letters that the tests use as a bad option are listed in docs/design.md.
 inline const std::string USAGE = "Try:  KORVAN <file> <options>, where <options> is"
                                  " one or more of the following:"
                                  "\r\n\t L <xxxx> set load address,(default 0000)"
@@ -66,6 +69,12 @@ inline const std::string USAGE = "Try:  KORVAN <file> <options>, where <options>
                                  "\r\n\t X Output to the console,"
                                  "\r\n\t E Do only even addressed bytes,"
                                  "\r\n\t O Do only odd addressed bytes,";
+
+// The line on standard error that says why a command line cannot run, when
+// standard output does not go where standard error does.
+inline std::string refusal(const std::string &what, const std::string &reason) {
+    return "korvan: " + what + ": " + reason + " (korvan --help lists the options)\n";
+}
 
 // The summary line as the console shows it.
 inline std::string summary(const std::string &count, const std::string &sum) {

@@ -68,7 +68,7 @@ TEST(StreamPlan, MatchesTheStreamSent) {
         for (auto &w : words) argv.push_back(w.data());
         reset_settings();
         console_begin();
-        ASSERT_TRUE(read_options(static_cast<int>(argv.size()), argv.data()));
+        ASSERT_EQ(read_options(static_cast<int>(argv.size()), argv.data()).refusal, Refusal::none);
         const StreamPlan plan = plan_stream(static_cast<long long>(c.size), settings);
         EXPECT_EQ(plan.characters, all);
         EXPECT_EQ(plan.pause_units, (all - crs) * 3 + crs * 7);

@@ -102,6 +102,17 @@ TEST_F(RecordStream, RecordBoundaries) {
     EXPECT_EQ(convert(bytes({0xAA}), {"N"}), ":01000000AA55\r\n\x1A");
 }
 
+// A pipeline's input is /dev/stdin: read in whatever pieces the pipe hands
+// over (here many, each short of the input's block), it gives the stream
+// that the file gives.
+TEST_F(RecordStream, PipeThroughDevStdinGivesTheStreamOfTheFile) {
+    const std::string from_file = convert(random_image(600 * 1024 + 3), {"S", "5", "O", "B", "17"});
+    RunResult r = korvan_script(dir, "cat in.bin | \"$0\" /dev/stdin S 5 O B 17 F out.hex");
+    EXPECT_EQ(r.out, last.out);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(dir.read("out.hex"), from_file);
+}
+
 TEST_F(RecordStream, ParitySelectionRunsAcrossRecordsAndAfterTheSkip) {
     const std::string five = bytes({0x10, 0x11, 0x12, 0x13, 0x14});
     EXPECT_EQ(records(convert(five, {"E"}))[0], ":03000000101214C7");
