@@ -10,11 +10,11 @@
 extern bool progress_shown;
 
 // Opens the line for a paced run whose channels leave standard error's
-// terminal free, unless the run is planned to be over within a second. plan
+// terminal free, unless the run is planned to be over within a second. stream
 // is nullptr when the input's size is not known. sending says whether a
 // channel takes the stream: without one the line counts the characters
 // paced, not sent. Called before the first character.
-void progress_begin(const StreamPlan *plan, bool sending);
+void progress_begin(const StreamPlan *stream, bool sending);
 
 // Waits the pause of count before a character (none when count is 0 or
 // below), redrawing the line when a redraw is due and the pause has room for

@@ -26,7 +26,8 @@ void host_end_by_signal(int signal_number) {
     sigaddset(&unblock, signal_number);
     sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
     raise(signal_number);
-    _exit(128 + signal_number); // a signal that its default action does not end with
+    // cppcheck-suppress unreachableCode ; raise returns for a signal whose action does not end
+    _exit(128 + signal_number);
 }
 
 void host_catch_stop_signals() {
