@@ -1,6 +1,6 @@
 #include "console.h"
 
-#include "byte_scan.h"
+#include "block_writer.h"
 #include "write_all.h"
 
 #include <algorithm>
@@ -41,16 +41,14 @@ void console_flush() {
     console_used = 0;
 }
 
+// Adds the bytes to the buffer, each LF as CR LF, writing the buffer out
+// whenever it is full or an LF finds no room for two.
 void console_put_bytes(const char *text, int length) {
-    while (length > 0) {
-        if (CONSOLE_BUFFER_SIZE - console_used < 2) console_flush();
-        int placed = 0;
-        int used = copy_with_crlf(text, length, console_buffer + console_used,
-                                  CONSOLE_BUFFER_SIZE - console_used, &placed);
-        console_used += placed;
-        text += used;
-        length -= used;
-        if (length > 0) console_flush();
+    for (int i = 0; i < length; ++i) {
+        const char c = text[i];
+        if (CONSOLE_BUFFER_SIZE - console_used < (c == '\n' ? 2 : 1)) console_flush();
+        if (c == '\n') console_buffer[console_used++] = '\r';
+        console_buffer[console_used++] = c;
     }
 }
 

@@ -116,9 +116,8 @@ const char *expand_window(const char *next, const char *const end, char *&out,
             char c = *next++;
             if (c == '\t') {
                 // Spaces up to the next stop: all TAB_WIDTH stored, 1 to TAB_WIDTH counted.
-                auto column = static_cast<unsigned>(out - origin);
                 std::memcpy(out, SPACES, TAB_WIDTH);
-                out += TAB_WIDTH - column % TAB_WIDTH;
+                out = origin + next_stop(static_cast<int>(out - origin));
             } else if (c == '\n') {
                 *out++ = '\r';
                 *out++ = '\n';

@@ -7,6 +7,10 @@ struct TextFile;
 // Distance between tab stops.
 constexpr int TAB_WIDTH = 4;
 
+// The tab stop after column (counted from 0): where a tab at that column
+// moves the next byte, 1 to TAB_WIDTH columns on.
+constexpr int next_stop(int column) { return column + TAB_WIDTH - column % TAB_WIDTH; }
+
 // Input bytes a piece consumes at most: a line with its LF, or the next stretch
 // of a longer one. CRs count towards it although they are dropped.
 constexpr int PIECE_LENGTH = 254;

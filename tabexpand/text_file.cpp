@@ -1,5 +1,6 @@
 #include "text_file.h"
 
+#include "block_writer.h"
 #include "console.h"
 #include "write_all.h"
 
