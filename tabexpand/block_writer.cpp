@@ -127,6 +127,13 @@ void block_writer_wait() {
     pthread_mutex_unlock(&writer.lock);
 }
 
+int block_writer_error() {
+    pthread_mutex_lock(&writer.lock);
+    const int error = writer.error;
+    pthread_mutex_unlock(&writer.lock);
+    return error;
+}
+
 bool block_writer_give_back(size_t count) {
     block_writer_wait();
     pthread_mutex_lock(&writer.lock);

@@ -22,6 +22,10 @@ char *block_writer_put(size_t count);
 // and are not lost when the process ends.
 void block_writer_wait();
 
+// The errno of the first failed write of the blocks handed over so far, 0
+// while none has failed; does not wait for the blocks still being written.
+int block_writer_error();
+
 // Waits until the blocks handed over are written, writes the first count
 // bytes of the block being filled and takes the writer back; its thread ends.
 // False, errno saying why, when a write has failed, also when a put has said

@@ -68,6 +68,21 @@ bool cannot_open(const char *name, const char *reason) {
     return false;
 }
 
+// A read that failed part way, errno saying why: the text read before it is
+// written out, and the failures are said in the order the copy met them, the
+// same with the block writer's thread as without: a transfer handed over
+// earlier that failed, then the read, then a failure of the last write.
+// Returns the exit status, 1.
+int read_failed(const char *input_name, const char *output_name, TextFile *output) {
+    const int read_error = errno;
+    const bool written = output_passed_on(output);
+    if (!written) report_error(output_name);
+    errno = read_error;
+    report_error(input_name);
+    if (written && close_text_file(output) != 0) report_error(output_name);
+    return 1;
+}
+
 } // namespace
 
 bool open_copy_files(const char *input_name, const char *output_name, CopyFiles *files) {
@@ -94,7 +109,7 @@ int run_filter(int argc, char **argv) {
 
     switch (copy_text(files.input, files.output, console_write_marks)) {
     case CopyResult::copied: break;
-    case CopyResult::read_failed: report_error(input_name); return 1;
+    case CopyResult::read_failed: return read_failed(input_name, output_name, files.output);
     case CopyResult::write_failed: report_error(output_name); return 1;
     }
     close_text_file(files.input);
