@@ -65,6 +65,14 @@ void console_write_bytes(const char *text, int length) {
     show_on_terminal();
 }
 
+void console_write_plain(const char *text) {
+    console_flush();
+    if (!console_failed && !write_all(STDOUT_FILENO, text, std::strlen(text))) {
+        console_failed = true;
+        report_error("standard output");
+    }
+}
+
 void console_print(const char *format, const char *argument) {
     const char *conversion = std::strstr(format, "%s");
     if (conversion == nullptr) {
