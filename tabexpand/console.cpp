@@ -112,6 +112,18 @@ size_t text_prefix(const char *text, size_t size, size_t limit) {
 
 void report_error(const char *what) { report_problem(what, std::strerror(errno)); }
 
+void report_line(const char *text) {
+    static char line[DIAGNOSTIC_LENGTH];
+    constexpr std::string_view PROGRAM = "tabexpand: ";
+    const size_t length =
+        text_prefix(text, std::strlen(text), DIAGNOSTIC_LENGTH - PROGRAM.size() - 1);
+    char *end = std::copy(PROGRAM.begin(), PROGRAM.end(), line);
+    end = std::copy_n(text, length, end);
+    *end++ = '\n';
+    // Nowhere is left to report a failure of this write.
+    write_all(STDERR_FILENO, line, static_cast<size_t>(end - line));
+}
+
 void report_problem(const char *what, const char *reason) {
     static char line[DIAGNOSTIC_LENGTH];
     constexpr std::string_view PROGRAM = "tabexpand: ";

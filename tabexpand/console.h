@@ -45,6 +45,10 @@ constexpr size_t DIAGNOSTIC_LENGTH = 8192;
 // system's text for errno.
 void report_error(const char *what);
 
+// Writes "tabexpand: text\n" to standard error in one write, text cut to fit
+// a line of DIAGNOSTIC_LENGTH bytes.
+void report_line(const char *text);
+
 // Writes "tabexpand: what: reason\n" to standard error in one write, so that
 // lines of two programs on one terminal do not mix. A line longer than
 // DIAGNOSTIC_LENGTH has its what cut, "..." marking the cut, so that it still

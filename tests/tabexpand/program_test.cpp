@@ -188,6 +188,91 @@ TEST(Program, DotsInFoldersCutTheOutputName) {
     }
 }
 
+// Where the cut at the first '.' sends the copy elsewhere than beside the
+// input, or leaves no name before the '.', standard error says so once, before
+// the copy; the name, the copy, the console and the status stay as they are.
+TEST(Program, SurprisingOutputNameIsSaid) {
+    const std::string NOTE = " (the name ends at its first '.')\n";
+    struct Case {
+        const char *input;
+        const char *output;
+        bool said;
+    } cases[] = {
+        {"./src/a.c", ".tab", true},
+        {"w/my.proj/notes.txt", "w/my.tab", true},
+        {".hidden", ".tab", true},
+        {"src/.profile", "src/.tab", true},
+        {"..\\NOTES.TXT", ".tab", true},
+        {"notes.txt", "notes.tab", false},
+        {"README", "README.tab", false},
+        {"src/a.c", "src/a.tab", false},
+        {"w/my.proj/README", "w/my.tab", true},
+        {"DATA.OLD.TXT", "DATA.tab", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.input);
+        ScratchDir dir;
+        ASSERT_EQ(mkdir(dir.file("src").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(dir.file("w").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(dir.file("w/my.proj").c_str(), 0755), 0);
+        dir.write(c.input, "a\tb\n");
+        RunResult run = run_tabexpand(dir, {c.input});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, marks(2));
+        EXPECT_EQ(run.err,
+                  c.said ? "tabexpand: " + std::string(c.input) + " is copied to " + c.output + NOTE
+                         : "");
+        EXPECT_EQ(dir.read(c.output), "a   b\r\n");
+    }
+    // From a folder below: the copy lands in the folder the program runs in.
+    ScratchDir dir;
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+    dir.write("notes.txt", "a\tb\n");
+    RunOptions options;
+    options.cwd = dir.file("sub");
+    RunResult run = run_program(TABEXPAND_BIN, {"../notes.txt", "more.txt"}, options);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, marks(2));
+    EXPECT_EQ(run.err, IGNORED + "more.txt\ntabexpand: ../notes.txt is copied to .tab" + NOTE);
+    EXPECT_EQ(dir.read("sub/.tab"), "a   b\r\n");
+}
+
+// The note says where a copy goes, so it is not said when there is none.
+TEST(Program, NoNoteWithoutACopy) {
+    ScratchDir dir;
+    RunResult run = run_tabexpand(dir, {"./missing.c"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, cannot_open("./missing.c"));
+    EXPECT_EQ(run.err, "tabexpand: ./missing.c: No such file or directory\n");
+    dir.write("x.c", "x\n");
+    ASSERT_EQ(mkdir(dir.file(".tab").c_str(), 0755), 0);
+    run = run_tabexpand(dir, {"./x.c"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, cannot_open(".tab"));
+    EXPECT_EQ(run.err, "tabexpand: .tab: Is a directory\n");
+}
+
+// A note keeps to the 8192 bytes of a diagnostic line: a name longer than
+// 4000 bytes in it is cut there, "..." marking the cut.
+TEST(Program, NoteOfLongNamesIsCut) {
+    ScratchDir dir;
+    std::string path = "d";
+    ASSERT_EQ(mkdir(dir.file(path).c_str(), 0755), 0);
+    while (path.size() + 201 + 8 < 4090) {
+        path += "/" + std::string(200, 'a');
+        ASSERT_EQ(mkdir(dir.file(path).c_str(), 0755), 0);
+    }
+    const std::string input = path + "/.hidden";
+    ASSERT_GT(input.size(), 4000U);
+    dir.write(input, "a\tb\n");
+    RunResult run = run_tabexpand(dir, {input});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(dir.read(path + "/.tab"), "a   b\r\n");
+    const std::string output = path + "/.tab";
+    EXPECT_EQ(run.err, "tabexpand: " + input.substr(0, 4000) + "... is copied to " +
+                           output.substr(0, 4000) + "... (the name ends at its first '.')\n");
+}
+
 TEST(Program, ExistingOutputIsReplaced) {
     ScratchDir dir;
     dir.write("notes.txt", "new\n");
