@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include <fcntl.h>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
@@ -137,6 +138,12 @@ TEST(Program, IgnoredWordsAreNamedOnceAndCut) {
         {"TwoFiles", {"b.txt", "c.txt"}, IGNORED + "b.txt c.txt\n"},
         {"ManyFiles", many, IGNORED + listed + "...\n"},
         {"FirstTooLongIsShownByItsStart", {huge, "b.txt"}, IGNORED + huge.substr(0, 200) + "...\n"},
+        {"ExactlyTwoHundredBytesFit",
+         {std::string(99, 'a'), std::string(100, 'b')},
+         IGNORED + std::string(99, 'a') + " " + std::string(100, 'b') + "\n"},
+        {"OneByteMoreIsCut",
+         {std::string(99, 'a'), std::string(101, 'b')},
+         IGNORED + std::string(99, 'a') + " ...\n"},
         {"CutKeepsCharactersWhole", {"x" + wide}, IGNORED + "x" + wide.substr(0, 198) + "...\n"},
     };
     for (const Case &c : cases) {
@@ -645,6 +652,36 @@ TEST(Program, MarksReachATerminalWhole) {
     std::string shown = joined(terminal.read_until('\0', std::chrono::milliseconds(500)));
     EXPECT_EQ(shown, marks(text.lines + 1));
     EXPECT_EQ(dir.read("notes.tab"), text.output);
+}
+
+// On a terminal the marks are shown during the copy, not only at its end: the
+// marks of a first part of the text reach the terminal while the program
+// waits for the rest, here from a FIFO that is not a terminal.
+TEST(Program, MarksReachATerminalDuringTheCopy) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo(dir.file("in.fifo").c_str(), 0600), 0);
+    RawPty terminal;
+    RunResult run;
+    std::thread program([&] {
+        RunOptions options;
+        options.cwd = dir.path();
+        options.stdout_path = terminal.slave_name();
+        run = run_program(TABEXPAND_BIN, {"in.fifo"}, options);
+    });
+    const int feed = open(dir.file("in.fifo").c_str(), O_WRONLY);
+    ASSERT_GE(feed, 0);
+    const std::string first = "a\tb\nc\td\n";
+    EXPECT_EQ(write(feed, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    const std::string shown = joined(terminal.read_until(' ', std::chrono::milliseconds(5000)));
+    EXPECT_NE(shown, "") << "marks shown while the program waits for more text";
+    EXPECT_EQ(shown.find_first_not_of("* "), std::string::npos);
+    const std::string rest = "e\tf\n";
+    EXPECT_EQ(write(feed, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+    close(feed);
+    program.join();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(shown + joined(terminal.read_until('\0', std::chrono::milliseconds(500))), marks(4));
+    EXPECT_EQ(dir.read("in.tab"), "a   b\r\nc   d\r\ne   f\r\n");
 }
 
 // Marks held back for the tenth of a second are written before the program
