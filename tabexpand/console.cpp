@@ -1,6 +1,6 @@
 #include "console.h"
 
-#include "byte_scan.h"
+#include "block_writer.h"
 #include "write_all.h"
 
 #include <algorithm>
@@ -41,16 +41,14 @@ void console_flush() {
     console_used = 0;
 }
 
+// Adds the bytes to the buffer, each LF as CR LF, writing the buffer out
+// whenever it is full or an LF finds no room for two.
 void console_put_bytes(const char *text, int length) {
-    while (length > 0) {
-        if (CONSOLE_BUFFER_SIZE - console_used < 2) console_flush();
-        int placed = 0;
-        int used = copy_with_crlf(text, length, console_buffer + console_used,
-                                  CONSOLE_BUFFER_SIZE - console_used, &placed);
-        console_used += placed;
-        text += used;
-        length -= used;
-        if (length > 0) console_flush();
+    for (int i = 0; i < length; ++i) {
+        const char c = text[i];
+        if (CONSOLE_BUFFER_SIZE - console_used < (c == '\n' ? 2 : 1)) console_flush();
+        if (c == '\n') console_buffer[console_used++] = '\r';
+        console_buffer[console_used++] = c;
     }
 }
 
@@ -65,6 +63,14 @@ void show_on_terminal() {
 void console_write_bytes(const char *text, int length) {
     console_put_bytes(text, length);
     show_on_terminal();
+}
+
+void console_write_plain(const char *text) {
+    console_flush();
+    if (!console_failed && !write_all(STDOUT_FILENO, text, std::strlen(text))) {
+        console_failed = true;
+        report_error("standard output");
+    }
 }
 
 void console_print(const char *format, const char *argument) {
@@ -105,6 +111,18 @@ size_t text_prefix(const char *text, size_t size, size_t limit) {
 }
 
 void report_error(const char *what) { report_problem(what, std::strerror(errno)); }
+
+void report_line(const char *text) {
+    static char line[DIAGNOSTIC_LENGTH];
+    constexpr std::string_view PROGRAM = "tabexpand: ";
+    const size_t length =
+        text_prefix(text, std::strlen(text), DIAGNOSTIC_LENGTH - PROGRAM.size() - 1);
+    char *end = std::copy(PROGRAM.begin(), PROGRAM.end(), line);
+    end = std::copy_n(text, length, end);
+    *end++ = '\n';
+    // Nowhere is left to report a failure of this write.
+    write_all(STDERR_FILENO, line, static_cast<size_t>(end - line));
+}
 
 void report_problem(const char *what, const char *reason) {
     static char line[DIAGNOSTIC_LENGTH];

@@ -14,6 +14,11 @@ inline void console_write(const char *text) {
     console_write_bytes(text, static_cast<int>(std::strlen(text)));
 }
 
+// Writes text to standard output as it is, LF line ends kept, after what the
+// console holds: for plain lines such as the answers to --help and --version,
+// which are not console text. A failure is the console's (see below).
+void console_write_plain(const char *text);
+
 // Shows format with its first %s replaced, in full, by argument.
 void console_print(const char *format, const char *argument);
 
@@ -39,6 +44,10 @@ constexpr size_t DIAGNOSTIC_LENGTH = 8192;
 // Writes "tabexpand: what: reason\n" to standard error, the reason being the
 // system's text for errno.
 void report_error(const char *what);
+
+// Writes "tabexpand: text\n" to standard error in one write, text cut to fit
+// a line of DIAGNOSTIC_LENGTH bytes.
+void report_line(const char *text);
 
 // Writes "tabexpand: what: reason\n" to standard error in one write, so that
 // lines of two programs on one terminal do not mix. A line longer than

@@ -116,9 +116,8 @@ const char *expand_window(const char *next, const char *const end, char *&out,
             char c = *next++;
             if (c == '\t') {
                 // Spaces up to the next stop: all TAB_WIDTH stored, 1 to TAB_WIDTH counted.
-                auto column = static_cast<unsigned>(out - origin);
                 std::memcpy(out, SPACES, TAB_WIDTH);
-                out += TAB_WIDTH - column % TAB_WIDTH;
+                out = origin + next_stop(static_cast<int>(out - origin));
             } else if (c == '\n') {
                 *out++ = '\r';
                 *out++ = '\n';
@@ -164,8 +163,9 @@ CopyResult copy_text(TextFile *input, TextFile *output, MarkSink show_marks) {
         if (out_start == nullptr) return CopyResult::write_failed;
         char *out = out_start;
         const char *next = expand_window(window, window + available, out, out_start + room, state);
-        add_output(output, static_cast<int>(out - out_start));
         use_input(input, static_cast<int>(next - window));
+        // The pieces of a transfer that will not be written get no mark.
+        if (!add_output(output, static_cast<int>(out - out_start))) return CopyResult::write_failed;
         if (state.finished) ++state.marks;
         show_marks(state.marks);
         state.marks = 0;

@@ -7,6 +7,10 @@ struct TextFile;
 // Distance between tab stops.
 constexpr int TAB_WIDTH = 4;
 
+// The tab stop after column (counted from 0): where a tab at that column
+// moves the next byte, 1 to TAB_WIDTH columns on.
+constexpr int next_stop(int column) { return column + TAB_WIDTH - column % TAB_WIDTH; }
+
 // Input bytes a piece consumes at most: a line with its LF, or the next stretch
 // of a longer one. CRs count towards it although they are dropped.
 constexpr int PIECE_LENGTH = 254;
@@ -24,5 +28,7 @@ using MarkSink = void (*)(long count);
 // byte, zero bytes included, is copied and takes a column. A piece that stores
 // nothing and ends at a 0x1A or the end of the input ends the copy; one spent
 // on CRs alone does not. show_marks gets one mark per piece and one for the end,
-// after each transfer of input. The result says which stream failed, errno why.
+// after each transfer of input, unless the output has failed by then. The
+// result says which stream failed, errno why; after a read failure the output
+// holds the expansion of everything read before it.
 CopyResult copy_text(TextFile *input, TextFile *output, MarkSink show_marks);

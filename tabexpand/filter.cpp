@@ -68,6 +68,49 @@ bool cannot_open(const char *name, const char *reason) {
     return false;
 }
 
+// Bytes of a name that the note of a surprising output name shows: longer
+// names are cut there, "..." marking the cut, so that the note fits a line.
+constexpr size_t NOTE_NAME_LENGTH = 4000;
+
+// Says once on standard error where the copy goes when the name's cut at its
+// first '.' is surprising (output_name_surprises).
+void report_surprising_name(const char *input_name, const char *output_name) {
+    if (!output_name_surprises(input_name)) return;
+    static char note[2 * (NOTE_NAME_LENGTH + 3) + 64];
+    char *end = note;
+    auto add = [&end](const char *text) {
+        const size_t size = std::strlen(text);
+        const size_t shown = text_prefix(text, size, NOTE_NAME_LENGTH);
+        std::memcpy(end, text, shown);
+        end += shown;
+        if (shown < size) {
+            std::memcpy(end, "...", 3);
+            end += 3;
+        }
+    };
+    add(input_name);
+    add(" is copied to ");
+    add(output_name);
+    add(" (the name ends at its first '.')");
+    *end = '\0';
+    report_line(note);
+}
+
+// A read that failed part way, errno saying why: the text read before it is
+// written out, and the failures are said in the order the copy met them, the
+// same with the block writer's thread as without: a transfer handed over
+// earlier that failed, then the read, then a failure of the last write.
+// Returns the exit status, 1.
+int read_failed(const char *input_name, const char *output_name, TextFile *output) {
+    const int read_error = errno;
+    const bool written = output_passed_on(output);
+    if (!written) report_error(output_name);
+    errno = read_error;
+    report_error(input_name);
+    if (written && close_text_file(output) != 0) report_error(output_name);
+    return 1;
+}
+
 } // namespace
 
 bool open_copy_files(const char *input_name, const char *output_name, CopyFiles *files) {
@@ -91,10 +134,11 @@ int run_filter(int argc, char **argv) {
     const char *output_name = make_output_name(input_name);
     CopyFiles files{};
     if (!open_copy_files(input_name, output_name, &files)) return 1;
+    report_surprising_name(input_name, output_name);
 
     switch (copy_text(files.input, files.output, console_write_marks)) {
     case CopyResult::copied: break;
-    case CopyResult::read_failed: report_error(input_name); return 1;
+    case CopyResult::read_failed: return read_failed(input_name, output_name, files.output);
     case CopyResult::write_failed: report_error(output_name); return 1;
     }
     close_text_file(files.input);

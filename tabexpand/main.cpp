@@ -16,7 +16,8 @@ constexpr const char *HELP = "Usage: tabexpand FILE\n"
 constexpr const char *VERSION = "tabexpand " TABEXPAND_VERSION "\n";
 
 // The answer to --help or --version as the exact first word, or null for any
-// other first word, which is the file to copy.
+// other first word, which is the file to copy. The answers are plain lines,
+// not console text: their line ends stay LF.
 const char *answer(int argc, char **argv) {
     const char *word = first_word(argc, argv);
     if (word == nullptr) return nullptr;
@@ -31,7 +32,7 @@ int main(int argc, char **argv) {
     prepare_standard_streams();
     check_start_memory();
     if (const char *text = answer(argc, argv)) {
-        console_write(text);
+        console_write_plain(text);
         end_program(0);
     }
     end_program(run_filter(argc, argv));

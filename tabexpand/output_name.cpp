@@ -20,3 +20,9 @@ const char *make_output_name(const char *name) {
     std::copy(std::begin(EXTENSION), std::end(EXTENSION), end); // the terminator included
     return derived_name;
 }
+
+bool output_name_surprises(const char *name) {
+    const char *dot = std::strchr(name, '.');
+    if (dot == nullptr) return false;
+    return dot == name || dot[-1] == '/' || std::strchr(dot, '/') != nullptr;
+}

@@ -7,3 +7,9 @@ constexpr int MAX_BASE_LENGTH = 4095;
 // Returns the name's text before its first '.' (all of it when there is none)
 // followed by ".tab", in a static buffer that the next call overwrites.
 const char *make_output_name(const char *name);
+
+// Whether that cut surprises: the first '.' lies before the name's last '/',
+// so that the copy lands in another folder than the input ("./src/a.c" gives
+// ".tab", "w/my.proj/notes.txt" "w/my.tab"), or no character of the file's
+// own name comes before it (".hidden", "src/.profile").
+bool output_name_surprises(const char *name);

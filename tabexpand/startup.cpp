@@ -25,6 +25,10 @@ void prepare_standard_streams() {
         }
     }
     std::signal(SIGPIPE, SIG_IGN);
+    // A write past a file-size limit (ulimit -f) then fails with EFBIG, "File
+    // too large", and is reported as any failed write, instead of ending the
+    // process at once.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void check_start_memory() {

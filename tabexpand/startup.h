@@ -7,7 +7,8 @@ constexpr long MINIMAL_STACK_SIZE = 64L * 1024;
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that arrived closed, so that
 // no file the program opens later takes their place, and ignores SIGPIPE, so that
-// a reader of standard output that goes away costs the console only. When
+// a reader of standard output that goes away costs the console only, and
+// SIGXFSZ, so that a write past a file-size limit fails as any other. When
 // /dev/null cannot be opened, the program ends with status 1 after
 // "tabexpand: /dev/null: reason" on standard error, unless that is closed.
 void prepare_standard_streams();

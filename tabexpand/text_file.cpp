@@ -1,5 +1,6 @@
 #include "text_file.h"
 
+#include "block_writer.h"
 #include "console.h"
 #include "write_all.h"
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,14 +124,29 @@ int refill(TextFile *stream) {
     if (stream->kind == StreamKind::printer || stream->holds_output) return 0;
     if (stream->kind == StreamKind::console && isatty(stream->handle)) console_show_pending();
     ssize_t got;
-    do got = read(stream->handle, stream->buffer, TRANSFER_SIZE);
-    while (got < 0 && errno == EINTR);
+    for (;;) {
+        got = read(stream->handle, stream->buffer, TRANSFER_SIZE);
+        if (got >= 0) break;
+        if (errno == EINTR) continue;
+        // A non-blocking input with nothing yet is waited for, not an error.
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_ready(stream->handle, POLLIN))
+            continue;
+        break;
+    }
     if (got < 0) {
         record_failure(stream);
         return -1;
     }
     stream->count = static_cast<int>(got);
     return stream->count;
+}
+
+// The first failure of the block writer, kept as the stream's own.
+bool writer_failed(TextFile *stream) {
+    if (stream->error == 0 && stream->has_writer) stream->error = block_writer_error();
+    if (stream->error == 0) return false;
+    errno = stream->error;
+    return true;
 }
 
 } // namespace
@@ -196,7 +213,15 @@ char *output_window(TextFile *stream, int needed, int *room) {
     return stream->output + stream->count;
 }
 
-void add_output(TextFile *stream, int count) { stream->count += count; }
+bool add_output(TextFile *stream, int count) {
+    stream->count += count;
+    return !writer_failed(stream);
+}
+
+bool output_passed_on(TextFile *stream) {
+    if (stream->has_writer) block_writer_wait();
+    return !writer_failed(stream);
+}
 
 int close_text_file(TextFile *stream) {
     if (stream == nullptr) return -1;

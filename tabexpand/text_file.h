@@ -28,7 +28,8 @@ constexpr int READ_SLACK = 128;
 TextFile *open_text_file(const char *name, const char *mode);
 
 // The bytes read ahead and not yet used, at *bytes, READ_SLACK more readable
-// after them; the stream is read first when none are left. Returns their number,
+// after them; the stream is read first when none are left (a non-blocking one
+// waited for until it has bytes or ends). Returns their number,
 // 0 at the end of the input (which is not remembered: the next call reads again),
 // or -1 when the read failed (errno says why). The console is written out first
 // when the stream reads a terminal.
@@ -44,7 +45,14 @@ void use_input(TextFile *stream, int count);
 char *output_window(TextFile *stream, int needed, int *room);
 
 // Adds count bytes placed at the last output_window to the pending output.
-void add_output(TextFile *stream, int count);
+// False, errno saying why, when a transfer passed on earlier has failed (the
+// block writer's failures are seen as soon as they happen): these bytes and
+// later ones will not be written.
+bool add_output(TextFile *stream, int count);
+
+// Waits until the transfers passed on so far are written. False, errno saying
+// why, when one of them failed.
+bool output_passed_on(TextFile *stream);
 
 // Passes pending output on and closes a disk file; the file ends with the last
 // byte written. Returns 0, or -1 when the stream is not open or the system

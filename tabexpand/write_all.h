@@ -3,32 +3,12 @@
 
 #include <cstddef>
 
+// Waits until handle is ready for events (POLLIN, POLLOUT), or reports
+// something else (an error, a hang-up) that the next transfer will tell.
+// False, errno saying why, only when the wait itself failed.
+bool wait_until_ready(int handle, short events);
+
 // Writes all count bytes to handle, again after an interrupted or short write.
-// Returns false when the system refused a write; errno says why.
+// A descriptor that cannot take more at once (O_NONBLOCK, left by the caller)
+// is waited for. Returns false when the system refused a write; errno says why.
 bool write_all(int handle, const char *bytes, size_t count);
-
-// The block writer: a thread of its own writes the output file's large
-// blocks while the next one is built. One regular file at a time has it; its
-// WRITER_BLOCKS blocks belong to the caller, who fills them in turn.
-constexpr int WRITER_BLOCKS = 3;
-
-// Gives the writer to handle, whose output fills blocks[0] first; the thread
-// starts with the first block handed over. False when handle is not a
-// regular file or another file has the writer: the caller writes at once.
-bool block_writer_take(int handle, char *const blocks[WRITER_BLOCKS]);
-
-// Hands over the first count bytes of the block being filled and returns the
-// block to fill next, once it is free; when the thread cannot be started the
-// block is written at once. Null, errno saying why, when a write has failed:
-// that block and later ones are not written.
-char *block_writer_put(size_t count);
-
-// Waits until the blocks handed over are written: they have been passed on,
-// and are not lost when the process ends.
-void block_writer_wait();
-
-// Waits until the blocks handed over are written, writes the first count
-// bytes of the block being filled and takes the writer back; its thread ends.
-// False, errno saying why, when a write has failed, also when a put has said
-// so already.
-bool block_writer_give_back(size_t count);

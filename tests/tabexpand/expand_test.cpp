@@ -121,6 +121,20 @@ const CopyCase copy_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, CopyText, ::testing::ValuesIn(copy_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The tab stop rule by itself: the next multiple of TAB_WIDTH, 1 to TAB_WIDTH
+// columns on. The model keeps its own rule (STOP_DISTANCE), so that a fault in
+// this one shows against it.
+TEST(NextStop, IsTheNextMultipleOfTheTabWidth) {
+    static_assert(TAB_WIDTH == STOP_DISTANCE);
+    for (int column = 0; column < 4 * PIECE_LENGTH; ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(next_stop(column) % TAB_WIDTH, 0);
+        EXPECT_GE(next_stop(column) - column, 1);
+        EXPECT_LE(next_stop(column) - column, TAB_WIDTH);
+    }
+    static_assert(next_stop(0) == 4 && next_stop(3) == 4 && next_stop(4) == 8);
+}
+
 // Random text rich in the bytes that matter, in lengths around the scanned
 // blocks, the piece length and the transfer buffer, so that each rule is met
 // inside a block, at its edges, and across a refill of either buffer.

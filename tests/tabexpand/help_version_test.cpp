@@ -1,16 +1,20 @@
 // --help and --version as the first word, and every other first word still
-// the file to copy.
+// the file to copy. The answers are plain lines with LF ends, not console text.
 #include "program_run.h"
 
+#include "raw_pty.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace {
 
 const std::string HELP =
-    "Usage: tabexpand FILE\r\n"
-    "Copies FILE to <name>.tab, tabs expanded to 4-column stops, CR LF line ends.\r\n"
-    "See man tabexpand for the output name, the devices and the exit status.\r\n";
-const std::string VERSION = "tabexpand " TABEXPAND_VERSION "\r\n";
+    "Usage: tabexpand FILE\n"
+    "Copies FILE to <name>.tab, tabs expanded to 4-column stops, CR LF line ends.\n"
+    "See man tabexpand for the output name, the devices and the exit status.\n";
+const std::string VERSION = "tabexpand " TABEXPAND_VERSION "\n";
 
 struct AnswerCase {
     std::vector<std::string> args;
@@ -56,6 +60,25 @@ TEST(HelpAndVersion, AnyOtherWordIsTheFileToCopy) {
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(dir.read(word + ".tab"), "    x\r\n");
     }
+}
+
+// A shell's command substitution takes the version as it is, without a CR; the
+// same bytes reach a file and a terminal.
+TEST(HelpAndVersion, AnswersArePlainLines) {
+    ScratchDir dir;
+    RunResult run = run_in_shell(
+        dir, "v=$(\"$0\" --version) && [ \"$v\" = \"tabexpand " TABEXPAND_VERSION "\" ]", {});
+    EXPECT_EQ(run.status, 0) << "the version is exactly tabexpand " TABEXPAND_VERSION;
+    RunOptions to_file;
+    to_file.stdout_to_file = true;
+    EXPECT_EQ(run_tabexpand(dir, {"--help"}, to_file).out, HELP);
+    EXPECT_EQ(run_tabexpand(dir, {"--version"}, to_file).out, VERSION);
+    RawPty terminal;
+    RunOptions to_terminal;
+    to_terminal.stdout_path = terminal.slave_name();
+    run = run_tabexpand(dir, {"--version"}, to_terminal);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(joined(terminal.read_until('\n', std::chrono::milliseconds(2000))), VERSION);
 }
 
 TEST(HelpAndVersion, AnswerThatCannotBeWrittenEndsWithStatusOne) {

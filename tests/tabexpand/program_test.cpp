@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include <fcntl.h>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
@@ -137,6 +138,12 @@ TEST(Program, IgnoredWordsAreNamedOnceAndCut) {
         {"TwoFiles", {"b.txt", "c.txt"}, IGNORED + "b.txt c.txt\n"},
         {"ManyFiles", many, IGNORED + listed + "...\n"},
         {"FirstTooLongIsShownByItsStart", {huge, "b.txt"}, IGNORED + huge.substr(0, 200) + "...\n"},
+        {"ExactlyTwoHundredBytesFit",
+         {std::string(99, 'a'), std::string(100, 'b')},
+         IGNORED + std::string(99, 'a') + " " + std::string(100, 'b') + "\n"},
+        {"OneByteMoreIsCut",
+         {std::string(99, 'a'), std::string(101, 'b')},
+         IGNORED + std::string(99, 'a') + " ...\n"},
         {"CutKeepsCharactersWhole", {"x" + wide}, IGNORED + "x" + wide.substr(0, 198) + "...\n"},
     };
     for (const Case &c : cases) {
@@ -186,6 +193,91 @@ TEST(Program, DotsInFoldersCutTheOutputName) {
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(dir.read(c.output), c.expanded);
     }
+}
+
+// Where the cut at the first '.' sends the copy elsewhere than beside the
+// input, or leaves no name before the '.', standard error says so once, before
+// the copy; the name, the copy, the console and the status stay as they are.
+TEST(Program, SurprisingOutputNameIsSaid) {
+    const std::string NOTE = " (the name ends at its first '.')\n";
+    struct Case {
+        const char *input;
+        const char *output;
+        bool said;
+    } cases[] = {
+        {"./src/a.c", ".tab", true},
+        {"w/my.proj/notes.txt", "w/my.tab", true},
+        {".hidden", ".tab", true},
+        {"src/.profile", "src/.tab", true},
+        {"..\\NOTES.TXT", ".tab", true},
+        {"notes.txt", "notes.tab", false},
+        {"README", "README.tab", false},
+        {"src/a.c", "src/a.tab", false},
+        {"w/my.proj/README", "w/my.tab", true},
+        {"DATA.OLD.TXT", "DATA.tab", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.input);
+        ScratchDir dir;
+        ASSERT_EQ(mkdir(dir.file("src").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(dir.file("w").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(dir.file("w/my.proj").c_str(), 0755), 0);
+        dir.write(c.input, "a\tb\n");
+        RunResult run = run_tabexpand(dir, {c.input});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, marks(2));
+        EXPECT_EQ(run.err,
+                  c.said ? "tabexpand: " + std::string(c.input) + " is copied to " + c.output + NOTE
+                         : "");
+        EXPECT_EQ(dir.read(c.output), "a   b\r\n");
+    }
+    // From a folder below: the copy lands in the folder the program runs in.
+    ScratchDir dir;
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+    dir.write("notes.txt", "a\tb\n");
+    RunOptions options;
+    options.cwd = dir.file("sub");
+    RunResult run = run_program(TABEXPAND_BIN, {"../notes.txt", "more.txt"}, options);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, marks(2));
+    EXPECT_EQ(run.err, IGNORED + "more.txt\ntabexpand: ../notes.txt is copied to .tab" + NOTE);
+    EXPECT_EQ(dir.read("sub/.tab"), "a   b\r\n");
+}
+
+// The note says where a copy goes, so it is not said when there is none.
+TEST(Program, NoNoteWithoutACopy) {
+    ScratchDir dir;
+    RunResult run = run_tabexpand(dir, {"./missing.c"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, cannot_open("./missing.c"));
+    EXPECT_EQ(run.err, "tabexpand: ./missing.c: No such file or directory\n");
+    dir.write("x.c", "x\n");
+    ASSERT_EQ(mkdir(dir.file(".tab").c_str(), 0755), 0);
+    run = run_tabexpand(dir, {"./x.c"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, cannot_open(".tab"));
+    EXPECT_EQ(run.err, "tabexpand: .tab: Is a directory\n");
+}
+
+// A note keeps to the 8192 bytes of a diagnostic line: a name longer than
+// 4000 bytes in it is cut there, "..." marking the cut.
+TEST(Program, NoteOfLongNamesIsCut) {
+    ScratchDir dir;
+    std::string path = "d";
+    ASSERT_EQ(mkdir(dir.file(path).c_str(), 0755), 0);
+    while (path.size() + 201 + 8 < 4090) {
+        path += "/" + std::string(200, 'a');
+        ASSERT_EQ(mkdir(dir.file(path).c_str(), 0755), 0);
+    }
+    const std::string input = path + "/.hidden";
+    ASSERT_GT(input.size(), 4000U);
+    dir.write(input, "a\tb\n");
+    RunResult run = run_tabexpand(dir, {input});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(dir.read(path + "/.tab"), "a   b\r\n");
+    const std::string output = path + "/.tab";
+    EXPECT_EQ(run.err, "tabexpand: " + input.substr(0, 4000) + "... is copied to " +
+                           output.substr(0, 4000) + "... (the name ends at its first '.')\n");
 }
 
 TEST(Program, ExistingOutputIsReplaced) {
@@ -360,42 +452,6 @@ TEST(Program, PrinterNameIsAnEmptyInput) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, marks(1));
     EXPECT_EQ(dir.read("lst:.tab"), "");
-}
-
-// Lines over several transfers, and the file a normal run makes of them.
-struct BigText {
-    std::string input;
-    std::string output;
-    int lines;
-};
-
-BigText big_text(int lines) {
-    BigText text{{}, {}, lines};
-    for (int i = 0; i < lines; ++i) {
-        std::string line =
-            std::to_string(i) + "\tx\t" + std::string(static_cast<size_t>(i % 40), 'y');
-        text.input += line + "\r\n";
-        std::string expanded;
-        for (char c : line) {
-            if (c != '\t')
-                expanded += c;
-            else
-                do expanded += ' ';
-                while (expanded.size() % 4 != 0);
-        }
-        text.output += expanded + "\r\n";
-    }
-    return text;
-}
-
-// The program started by a shell that arranges its standard streams first.
-RunResult run_in_shell(const ScratchDir &dir, const std::string &script,
-                       const std::vector<std::string> &args) {
-    std::vector<std::string> words = {"-c", script, TABEXPAND_BIN};
-    words.insert(words.end(), args.begin(), args.end());
-    RunOptions options;
-    options.cwd = dir.path();
-    return run_program("/bin/bash", words, options);
 }
 
 // A closed standard stream is never taken by the input or the output, so
@@ -596,6 +652,36 @@ TEST(Program, MarksReachATerminalWhole) {
     std::string shown = joined(terminal.read_until('\0', std::chrono::milliseconds(500)));
     EXPECT_EQ(shown, marks(text.lines + 1));
     EXPECT_EQ(dir.read("notes.tab"), text.output);
+}
+
+// On a terminal the marks are shown during the copy, not only at its end: the
+// marks of a first part of the text reach the terminal while the program
+// waits for the rest, here from a FIFO that is not a terminal.
+TEST(Program, MarksReachATerminalDuringTheCopy) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo(dir.file("in.fifo").c_str(), 0600), 0);
+    RawPty terminal;
+    RunResult run;
+    std::thread program([&] {
+        RunOptions options;
+        options.cwd = dir.path();
+        options.stdout_path = terminal.slave_name();
+        run = run_program(TABEXPAND_BIN, {"in.fifo"}, options);
+    });
+    const int feed = open(dir.file("in.fifo").c_str(), O_WRONLY);
+    ASSERT_GE(feed, 0);
+    const std::string first = "a\tb\nc\td\n";
+    EXPECT_EQ(write(feed, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    const std::string shown = joined(terminal.read_until(' ', std::chrono::milliseconds(5000)));
+    EXPECT_NE(shown, "") << "marks shown while the program waits for more text";
+    EXPECT_EQ(shown.find_first_not_of("* "), std::string::npos);
+    const std::string rest = "e\tf\n";
+    EXPECT_EQ(write(feed, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+    close(feed);
+    program.join();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(shown + joined(terminal.read_until('\0', std::chrono::milliseconds(500))), marks(4));
+    EXPECT_EQ(dir.read("in.tab"), "a   b\r\nc   d\r\ne   f\r\n");
 }
 
 // Marks held back for the tenth of a second are written before the program

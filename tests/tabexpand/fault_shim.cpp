@@ -1,0 +1,96 @@
+// Preloaded into the program under test (LD_PRELOAD): reads and writes of one
+// named file fail part way, as a failing disk or a full one makes them.
+//
+//   FAIL_READ_PATH, FAIL_READ_AFTER: reads of that file deliver FAIL_READ_AFTER
+//   bytes in all (a read is cut short to stay within them), then fail with EIO.
+//
+//   FAIL_WRITE_PATH, FAIL_WRITE_AFTER, FAIL_WRITE_DELAY_MS: writes to that file
+//   take FAIL_WRITE_AFTER bytes in all; the write that finds no more room waits
+//   FAIL_WRITE_DELAY_MS milliseconds (default 0), then fails with ENOSPC.
+//
+// Every other descriptor is left alone. The file is recognised by the target
+// of /proc/self/fd/N, so the names are best given as absolute paths.
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace {
+
+bool names(int fd, const char *variable) {
+    const char *path = getenv(variable);
+    if (path == nullptr || *path == '\0') return false;
+    char link[64], target[PATH_MAX], wanted[PATH_MAX];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, target, sizeof target - 1);
+    if (n <= 0 || realpath(path, wanted) == nullptr) return false;
+    target[n] = '\0';
+    return strcmp(target, wanted) == 0;
+}
+
+long number(const char *variable, long otherwise) {
+    const char *text = getenv(variable);
+    return text != nullptr && *text != '\0' ? strtol(text, nullptr, 10) : otherwise;
+}
+
+std::atomic<long> bytes_read{0};
+std::atomic<long> bytes_written{0};
+
+// The bytes of a transfer of count that may still go through, or -1 when the
+// transfer must fail.
+long allowed(std::atomic<long> &done, long limit, size_t count) {
+    const long left = limit - done.load();
+    if (left <= 0 && count > 0) return -1;
+    const long now = static_cast<long>(count) < left ? static_cast<long>(count) : left;
+    return now;
+}
+
+using ReadFunction = ssize_t (*)(int, void *, size_t);
+using WriteFunction = ssize_t (*)(int, const void *, size_t);
+
+ssize_t shimmed_read(int fd, void *buffer, size_t count) {
+    static const auto real_read = reinterpret_cast<ReadFunction>(dlsym(RTLD_NEXT, "read"));
+    if (!names(fd, "FAIL_READ_PATH")) return real_read(fd, buffer, count);
+    const long now = allowed(bytes_read, number("FAIL_READ_AFTER", LONG_MAX), count);
+    if (now < 0) {
+        errno = EIO;
+        return -1;
+    }
+    const ssize_t got = real_read(fd, buffer, static_cast<size_t>(now));
+    if (got > 0) bytes_read += got;
+    return got;
+}
+
+} // namespace
+
+extern "C" {
+
+ssize_t read(int fd, void *buffer, size_t count) { return shimmed_read(fd, buffer, count); }
+
+ssize_t __read_chk(int fd, void *buffer, size_t count, size_t /*buffer_size*/) {
+    return shimmed_read(fd, buffer, count);
+}
+
+ssize_t write(int fd, const void *bytes, size_t count) {
+    static const auto real_write = reinterpret_cast<WriteFunction>(dlsym(RTLD_NEXT, "write"));
+    if (!names(fd, "FAIL_WRITE_PATH")) return real_write(fd, bytes, count);
+    const long now = allowed(bytes_written, number("FAIL_WRITE_AFTER", LONG_MAX), count);
+    if (now < 0) {
+        const long delay_ms = number("FAIL_WRITE_DELAY_MS", 0);
+        timespec pause{delay_ms / 1000, (delay_ms % 1000) * 1'000'000};
+        while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+        }
+        errno = ENOSPC;
+        return -1;
+    }
+    const ssize_t put = real_write(fd, bytes, static_cast<size_t>(now));
+    if (put > 0) bytes_written += put;
+    return put;
+}
+
+} // extern "C"

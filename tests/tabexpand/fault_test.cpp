@@ -1,0 +1,362 @@
+// Faults met part way through a copy, on the built program: a file-size
+// limit, a read error, failures one after another, a non-blocking standard
+// output, and an output that is not a regular file.
+#include "piece_model.h"
+#include "program_run.h"
+
+#include "expand.h"
+#include "text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The start of a shell command line that preloads the libraries given.
+std::string preloading(const std::string &libraries) {
+    return "LD_PRELOAD='" + libraries + "' ASAN_OPTIONS=verify_asan_link_order=0 ";
+}
+
+// The two ways a regular output file is written: on the second thread, and at
+// once when no thread can be started.
+struct Writer {
+    const char *name;
+    std::string libraries; // preloaded besides the fault library, if any
+};
+const Writer WRITERS[] = {{"second thread", ""}, {"no thread", NO_THREADS_SHIM}};
+
+std::string with_faults(const Writer &writer) {
+    return preloading(writer.libraries.empty() ? std::string(FAULT_SHIM)
+                                               : std::string(FAULT_SHIM) + " " + writer.libraries);
+}
+
+std::string without_faults(const Writer &writer) {
+    return writer.libraries.empty() ? std::string() : preloading(writer.libraries);
+}
+
+// What a copy of input writes, by the plain model of the piece rules.
+std::string expansion(const std::string &input) {
+    const Pieces pieces = model_pieces(input, PIECE_LENGTH + 1);
+    std::string output;
+    size_t start = 0;
+    for (size_t end : pieces.ends) {
+        for (char c : model_expand(pieces.bytes.data() + start, end - start)) {
+            if (c == '\n') output += '\r';
+            output += c;
+        }
+        start = end;
+    }
+    return output;
+}
+
+// The bytes of text before its line number `line` (counted from 0).
+size_t start_of_line(const std::string &text, int line) {
+    size_t at = 0;
+    for (int i = 0; i < line; ++i) at = text.find('\n', at) + 1;
+    return at;
+}
+
+long count_marks(const std::string &console) {
+    EXPECT_EQ(console.find_first_not_of("* "), std::string::npos) << "marks only";
+    return static_cast<long>(console.size() / 2);
+}
+
+// Under `ulimit -f` a write past the limit fails with "File too large" instead
+// of ending the process by SIGXFSZ, which the program ignores: the failure is
+// said as any other, with status 1, and the file keeps the 1024 bytes that
+// `ulimit -f 1` lets through. Nothing here ignores SIGXFSZ for the program.
+TEST(FileSizeLimit, WritePastItFailsWithItsReason) {
+    const BigText long_text = big_text(100000);
+    ASSERT_GT(long_text.output.size(), 3U * TRANSFER_SIZE) << "several transfers";
+    std::string short_input;
+    for (int i = 0; i < 300; ++i) short_input += "a\tb\n";
+    struct Case {
+        const char *name;
+        std::string input;
+        std::string output;
+    } cases[] = {
+        {"DuringTheCopy", long_text.input, long_text.output},
+        {"AtTheClose", short_input, expansion(short_input)},
+    };
+    for (const Writer &writer : WRITERS) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(writer.name) + ", " + c.name);
+            ASSERT_GT(c.output.size(), 1024U);
+            ScratchDir dir;
+            dir.write("notes.txt", c.input);
+            RunResult run =
+                run_in_shell(dir, "ulimit -f 1; " + without_faults(writer) + "exec \"$0\" \"$@\"",
+                             {"notes.txt"});
+            EXPECT_EQ(run.status, 1) << "-1 is the end by a signal";
+            EXPECT_EQ(run.err, "tabexpand: notes.tab: File too large\n");
+            EXPECT_TRUE(dir.read("notes.tab") == c.output.substr(0, 1024))
+                << "the start of the copy";
+        }
+    }
+}
+
+// Standard output is limited as well: its failure is the console's, said once,
+// and the copy, within the limit, is whole.
+TEST(FileSizeLimit, StandardOutputPastItIsReported) {
+    std::string input; // a piece per "x": one byte of copy, two of marks
+    for (int i = 0; i < 1000; ++i) input += "x\x1a";
+    ScratchDir dir;
+    dir.write("notes.txt", input);
+    RunResult run = run_in_shell(dir, "ulimit -f 1; exec \"$0\" \"$@\" >marks.out", {"notes.txt"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tabexpand: standard output: File too large\n");
+    EXPECT_EQ(dir.read("notes.tab"), std::string(1000, 'x'));
+    EXPECT_EQ(dir.read("marks.out"), marks(1001).substr(0, 1024));
+
+    for (const char *word : {"--version", "--help"}) {
+        SCOPED_TRACE(word);
+        run = run_in_shell(dir, "ulimit -f 0; exec \"$0\" \"$@\" >answer.out", {word});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "tabexpand: standard output: File too large\n");
+        EXPECT_EQ(dir.read("answer.out"), "");
+    }
+}
+
+// A write failure that shows only when the last transfer is handed back at the
+// end, after the copy: the last full transfer written on the second thread, or
+// the rest written at the close, fails at the limit. It is still said, with
+// status 1, and the file keeps what the limit let through.
+TEST(FileSizeLimit, FailureSeenOnlyAtTheEndIsReported) {
+    const BigText text = big_text(40000);
+    ASSERT_GT(text.output.size(), 2U * TRANSFER_SIZE + 100000);
+    ASSERT_LT(text.output.size(), 3U * TRANSFER_SIZE - 100000) << "the copy ends in the third";
+    struct Case {
+        const char *name;
+        long limit_kib;
+    } cases[] = {
+        {"InTheRestWrittenAtTheClose", 2 * TRANSFER_SIZE / 1024 + 50},
+        {"InTheLastFullTransfer", TRANSFER_SIZE / 1024 + 50},
+    };
+    for (const Writer &writer : WRITERS) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(writer.name) + ", " + c.name);
+            ScratchDir dir;
+            dir.write("notes.txt", text.input);
+            RunResult run = run_in_shell(dir,
+                                         "trap '' XFSZ; ulimit -f " + std::to_string(c.limit_kib) +
+                                             "; " + without_faults(writer) + "exec \"$0\" \"$@\"",
+                                         {"notes.txt"});
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "tabexpand: notes.tab: File too large\n");
+            EXPECT_TRUE(dir.read("notes.tab") ==
+                        text.output.substr(0, static_cast<size_t>(c.limit_kib) * 1024))
+                << "the file holds the start of the copy";
+        }
+    }
+}
+
+// A read that fails part way: everything expanded from the text read before it
+// is written, the marks of its whole pieces have been shown, the read error is
+// said, and the status is 1.
+TEST(ReadError, TextReadBeforeItIsWrittenWhole) {
+    const BigText text = big_text(60000);
+    ASSERT_GT(text.input.size(), 3U * TRANSFER_SIZE);
+    for (const Writer &writer : WRITERS) {
+        for (long after : {0L, 5L, 100000L, 600000L, 1500000L}) {
+            SCOPED_TRACE(std::string(writer.name) + ", the read failing after " +
+                         std::to_string(after) + " bytes");
+            ScratchDir dir;
+            dir.write("notes.txt", text.input);
+            const std::string prefix = text.input.substr(0, static_cast<size_t>(after));
+            RunResult run = run_in_shell(dir,
+                                         with_faults(writer) +
+                                             "FAIL_READ_PATH=\"$PWD/notes.txt\" FAIL_READ_AFTER=" +
+                                             std::to_string(after) + " exec \"$0\" \"$@\"",
+                                         {"notes.txt"});
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "tabexpand: notes.txt: Input/output error\n");
+            const std::string copied = dir.read("notes.tab");
+            EXPECT_EQ(copied.size(), expansion(prefix).size());
+            EXPECT_TRUE(copied == expansion(prefix)) << "the expansion of what was read";
+            EXPECT_EQ(count_marks(run.out), std::count(prefix.begin(), prefix.end(), '\n'))
+                << "a mark for every whole piece read";
+        }
+    }
+}
+
+// Failures are said in the order the copy meets them, the same with a second
+// thread as without: a transfer of the .tab that fails on the second thread,
+// slowly, while the copy reads on to a read error, is said before that error.
+// Without a thread the failed write stops the copy before the read error.
+TEST(FailureOrder, WriteFailureOfEarlierTextIsSaidBeforeALaterReadError) {
+    const BigText text = big_text(60000);
+    struct Case {
+        const Writer &writer;
+        std::string err;
+    } cases[] = {
+        {WRITERS[0], "tabexpand: notes.tab: No space left on device\n"
+                     "tabexpand: notes.txt: Input/output error\n"},
+        {WRITERS[1], "tabexpand: notes.tab: No space left on device\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.writer.name);
+        ScratchDir dir;
+        dir.write("notes.txt", text.input);
+        RunResult run = run_in_shell(dir,
+                                     with_faults(c.writer) +
+                                         "FAIL_WRITE_PATH=\"$PWD/notes.tab\" FAIL_WRITE_AFTER=1000 "
+                                         "FAIL_WRITE_DELAY_MS=1000 "
+                                         "FAIL_READ_PATH=\"$PWD/notes.txt\" FAIL_READ_AFTER=600000 "
+                                         "exec \"$0\" \"$@\"",
+                                     {"notes.txt"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_TRUE(dir.read("notes.tab") == text.output.substr(0, 1000));
+    }
+}
+
+// Once a transfer of the .tab has failed on the second thread, the pieces
+// copied after it will not be written, and they get no mark. The input is a
+// FIFO fed in two parts: the first fills more than a transfer, which fails at
+// the size limit; the second comes once the file has stopped at the limit.
+TEST(FailureOrder, NoMarkForPiecesAfterAFailedWrite) {
+    const BigText text = big_text(21000);
+    const size_t first_part = start_of_line(text.input, 20000);
+    ASSERT_GT(expansion(text.input.substr(0, first_part)).size(), TRANSFER_SIZE + 100000U);
+    ASSERT_LT(text.output.size(), 2U * TRANSFER_SIZE) << "no second transfer is handed over";
+    ScratchDir dir;
+    dir.write("part1", text.input.substr(0, first_part));
+    dir.write("part2", text.input.substr(first_part));
+    ASSERT_EQ(mkfifo(dir.file("in.fifo").c_str(), 0600), 0);
+    const std::string script = "trap '' XFSZ; ulimit -f 256\n"
+                               "\"$0\" in.fifo &\n"
+                               "exec 3>in.fifo\n"
+                               "cat part1 >&3\n"
+                               "for i in $(seq 400); do\n"
+                               "  [ \"$(stat -c %s in.tab 2>/dev/null || echo 0)\" -lt 262144 ] ||"
+                               " break\n"
+                               "  sleep 0.05\n"
+                               "done\n"
+                               "sleep 0.3\n"
+                               "cat part2 >&3 2>/dev/null\n"
+                               "exec 3>&-\n"
+                               "wait $!\n";
+    RunResult run = run_in_shell(dir, script, {});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tabexpand: in.tab: File too large\n");
+    EXPECT_TRUE(dir.read("in.tab") == text.output.substr(0, 262144));
+    EXPECT_LE(count_marks(run.out), 20000) << "no mark for the second part";
+}
+
+// The built program with standard output on a pipe whose writing end is
+// non-blocking, as a caller may leave it, read slowly: 4 KiB every 2 ms, and
+// only the first `take` bytes when take is not negative, the reading end then
+// closed.
+struct PipeRun {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+PipeRun run_on_nonblocking_pipe(const ScratchDir &dir, const std::vector<std::string> &args,
+                                long take) {
+    int ends[2];
+    EXPECT_EQ(pipe(ends), 0);
+    EXPECT_EQ(fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK), 0);
+    const std::string err_path = dir.file("err.out");
+    pid_t child = fork();
+    if (child == 0) {
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int none = open("/dev/null", O_RDONLY);
+        if (err < 0 || none < 0 || chdir(dir.path().c_str()) != 0) _exit(125);
+        dup2(none, 0);
+        dup2(ends[1], 1);
+        dup2(err, 2);
+        close(ends[0]);
+        close(ends[1]);
+        std::vector<char *> argv = {const_cast<char *>(TABEXPAND_BIN)};
+        for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(TABEXPAND_BIN, argv.data());
+        _exit(127);
+    }
+    close(ends[1]);
+    PipeRun run;
+    char buffer[4096];
+    for (;;) {
+        if (take >= 0 && static_cast<long>(run.out.size()) >= take) break;
+        ssize_t got = read(ends[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        run.out.append(buffer, static_cast<size_t>(got));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    close(ends[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = read_file(err_path);
+    return run;
+}
+
+// A non-blocking standard output that is full is waited for, not taken as
+// broken: the slow reader gets every mark, status 0. A reader that goes away
+// is still a failure, and the copy is still whole.
+TEST(NonBlockingOutput, SlowReaderGetsTheWholeStream) {
+    const BigText text = big_text(100000); // 200 KB of marks, three pipes full
+    ScratchDir dir;
+    dir.write("notes.txt", text.input);
+    PipeRun run = run_on_nonblocking_pipe(dir, {"notes.txt"}, -1);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(run.out == marks(text.lines + 1)) << "every mark, " << run.out.size() << " bytes";
+    EXPECT_TRUE(dir.read("notes.tab") == text.output);
+
+    run = run_on_nonblocking_pipe(dir, {"notes.txt"}, 1000);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tabexpand: standard output: Broken pipe\n");
+    EXPECT_TRUE(dir.read("notes.tab") == text.output);
+}
+
+// The same for a non-blocking standard input read as CON:, whose writer is
+// slow: the program waits for the text and copies it whole.
+TEST(NonBlockingOutput, SlowNonBlockingInputIsWaitedFor) {
+    ScratchDir dir;
+    const std::string script = "{ printf 'a\\tb\\n'; sleep 0.3; printf 'c\\td\\n'; } | "
+                               "{ python3 -c 'import os; os.set_blocking(0, False)' && "
+                               "exec \"$0\" CON:; }";
+    RunResult run = run_in_shell(dir, script, {});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, marks(3));
+    EXPECT_EQ(dir.read("CON:.tab"), "a   b\r\nc   d\r\n");
+}
+
+// An output that is not a regular file, a FIFO, is written at once by the
+// copy, not on the second thread: while its reader holds the first transfer
+// back, the copy waits and shows no mark for later text; when the reader goes
+// away, the copy stops at the failed write.
+TEST(FifoOutput, IsWrittenAtOnceAndTheCopyStopsAtTheFailedWrite) {
+    const BigText text = big_text(100000);
+    ASSERT_GT(text.output.size(), 4U * TRANSFER_SIZE);
+    ScratchDir dir;
+    dir.write("notes.txt", text.input);
+    ASSERT_EQ(mkfifo(dir.file("notes.tab").c_str(), 0600), 0);
+    RunResult run = run_in_shell(
+        dir, "{ head -c 1000 >got; sleep 0.5; } <notes.tab & exec \"$0\" \"$@\"", {"notes.txt"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tabexpand: notes.tab: Broken pipe\n");
+    EXPECT_EQ(dir.read("got"), text.output.substr(0, 1000));
+    // The pieces of the first transfer, which the reader held back, and no more.
+    const std::string first = text.output.substr(0, TRANSFER_SIZE);
+    EXPECT_LE(count_marks(run.out), std::count(first.begin(), first.end(), '\n'));
+    EXPECT_GT(count_marks(run.out), 0);
+}
+
+} // namespace
