@@ -110,6 +110,7 @@ TEST_F(CommandLine, RefusedCommandLineIsSaidOnStandardErrorWhenOutputIsRedirecte
         {{"--quiet"},
          "Bad option: quiet\n",
          refusal("bad option '--quiet'", "Q is not an option letter")},
+        {{"--~"}, "Bad option: ~\n", refusal("bad option '--~'", "~ is not an option letter")},
         {{"-"}, "Bad option: \n", refusal("bad option '-'", "no option letter")},
         {{"\xC3\xA9"},
          "Bad option: \xC3\xA9\n",
