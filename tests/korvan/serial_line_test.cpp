@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -176,39 +177,56 @@ TEST_F(SerialLine, WhatTheReceiverSendsIsNotEchoedAndXoffStillHoldsTheSend) {
     expect_same_settings(before, aux.settings());
 }
 
+// A run that fails on the way still gives the serial device the whole
+// stream; one that fails before the conversion gives it nothing. Under a
+// file-size limit the write past it fails as any other: the file keeps what
+// fits, and the process is not ended by the limit's signal.
 TEST_F(SerialLine, RunsThatFailAreLeftAsFound) {
+    ASSERT_EQ(korvan(dir, {"in.bin", "F", "ref.hex"}).status, 0);
+    const std::string stream = dir.read("ref.hex");
     struct Case {
         const char *why;
-        std::vector<std::string> args;
+        std::string words;
         std::string err;
         bool sends;
+        bool file_limit;  // the file may hold 1 KiB at most (ulimit -f 1)
+        size_t file_kept; // bytes of out.hex after the run, or npos for no check
     };
+    const std::string too_large = "korvan: out.hex: File too large\n";
     const Case cases[] = {
-        {"the file fails on the way",
-         {"in.bin", "A", "F", "/dev/full", "W", "2"},
-         "korvan: /dev/full: No space left on device\n",
-         true},
-        {"the input is missing",
-         {"none.bin", "A"},
-         "korvan: none.bin: No such file or directory\n",
-         false},
+        {"the file fails on the way", "in.bin A F /dev/full W 2",
+         "korvan: /dev/full: No space left on device\n", true, false, std::string::npos},
+        {"the input is missing", "none.bin A", "korvan: none.bin: No such file or directory\n",
+         false, false, std::string::npos},
+        {"a file-size limit, paced", "in.bin A F out.hex W 2", too_large, true, true, 1024},
+        {"a file-size limit, unpaced", "in.bin A F out.hex", too_large, true, true, 1024},
+        {"a file-size limit, without the serial device", "in.bin F out.hex W 1", too_large, false,
+         true, 1024},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
+        std::remove(dir.file("out.hex").c_str());
         DefaultPty aux;
         aux.set_slow_with_flow_control();
         const termios before = aux.settings();
         RunResult r;
-        std::thread run([&] { r = korvan(dir, c.args, aux_on(aux)); });
+        std::thread run([&] {
+            r = korvan_script(
+                dir, std::string(c.file_limit ? "ulimit -f 1; " : "") + "exec \"$0\" " + c.words,
+                aux_on(aux));
+        });
         const Received got = c.sends ? receive_until_end(aux) : Received{};
         run.join();
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.status, 1);
         if (c.sends) {
-            EXPECT_EQ(got.bytes.size(), 2430u);
+            EXPECT_EQ(got.bytes, stream);
             expect_raw_for_the_send(got.first_seen);
         }
         expect_same_settings(before, aux.settings());
+        if (c.file_kept != std::string::npos) {
+            EXPECT_EQ(dir.read("out.hex"), stream.substr(0, c.file_kept));
+        }
     }
 }
 
