@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -111,6 +116,41 @@ TEST_F(StandardStreams, FailedConsoleIsReportedOnceAndTheChannelsStillGetEveryth
             EXPECT_EQ(dir.read("big.hex"), normal_hex) << script;
             EXPECT_EQ(dir.read("aux.cap"), path.fails_first ? normal_hex : "") << script;
         }
+    }
+}
+
+// A pipe that the caller left non-blocking, with a reader that is slow to
+// start and then takes a little at a time: a full pipe is waited for, not
+// taken for a broken one. Both ways the console is written: 512 characters
+// at a time (with the serial device) and in large blocks.
+TEST_F(StandardStreams, NonBlockingStandardOutputWithASlowReaderGetsTheWholeStream) {
+    for (const char *words : {"big.bin X A F big.hex", "big.bin X F big.hex"}) {
+        SCOPED_TRACE(words);
+        const RunResult plain = korvan_script(dir, "exec \"$0\" " + std::string(words), options);
+        dir.write("big.hex", "");
+        dir.write("aux.cap", "");
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        ASSERT_EQ(fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+        std::string shown;
+        std::thread reader([&] {
+            std::this_thread::sleep_for(200ms);
+            char chunk[16384];
+            for (ssize_t got; (got = read(ends[0], chunk, sizeof chunk)) > 0;) {
+                shown.append(chunk, static_cast<size_t>(got));
+                std::this_thread::sleep_for(2ms);
+            }
+        });
+        // The shell hands the program the pipe's end itself, O_NONBLOCK and all.
+        const RunResult r = korvan_script(
+            dir, "exec \"$0\" " + std::string(words) + " >&" + std::to_string(ends[1]), options);
+        close(ends[1]);
+        reader.join();
+        close(ends[0]);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, normal.err);
+        EXPECT_TRUE(shown == plain.out) << shown.size() << " of " << plain.out.size();
+        EXPECT_EQ(dir.read("big.hex"), normal_hex);
     }
 }
 
