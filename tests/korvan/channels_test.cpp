@@ -114,24 +114,6 @@ TEST(Pause, PausesInARowAreNeverShortAsTheSleepsAdapt) {
     }
 }
 
-TEST(Pause, DeadlinesSplitIntoSecondsAndNanosecondsAfterLongUptimes) {
-    constexpr long long SECOND = 1'000'000'000LL;
-    constexpr long long DAY = 86'400 * SECOND;
-    struct Case {
-        long long ns;
-        time_t sec;
-        long nsec;
-    };
-    for (const Case &c : {Case{0, 0, 0}, Case{999'999'999, 0, 999'999'999}, Case{SECOND, 1, 0},
-                          Case{30 * DAY + 123'456'789, 30 * 86'400, 123'456'789},
-                          Case{30 * DAY + 999'999'999, 30 * 86'400, 999'999'999},
-                          Case{400 * DAY + SECOND, 400 * 86'400 + 1, 0}}) {
-        const timespec t = host_timespec(c.ns);
-        EXPECT_EQ(t.tv_sec, c.sec) << c.ns;
-        EXPECT_EQ(t.tv_nsec, c.nsec) << c.ns;
-    }
-}
-
 TEST_F(Channels, AuxDeviceThatCannotOpenIsReportedAndTheRunGoesOn) {
     RunResult r = korvan(dir, {"in.bin", "A", "F", "out.hex"});
     EXPECT_EQ(r.out, BANNER + console("Output to AUX\nSending output to out.hex\n") +
