@@ -13,14 +13,22 @@ size_t input_count; // bytes in the block
 int input_fd = -1;
 const char *input_name = "";
 bool read_failed;
+// A read gave the end of the input or an error. A terminal or a device may
+// answer a later read with more (a terminal after Ctrl-D waits for the next
+// line), so the input is not read again: the end stands.
+bool read_ended;
 
 // Reads the next block into input_block: the number of bytes read, 0 at end
 // of file, -1 on an error. Kept out of line, so that the optimiser can build
 // the rest of input_take into its callers.
 __attribute__((noinline)) long read_block() {
+    if (read_ended) return read_failed ? -1 : 0;
     const long got = host_read(input_fd, input_block, sizeof input_block);
-    if (got < 0 && !read_failed) report_error(input_name);
-    if (got < 0) read_failed = true;
+    if (got <= 0) read_ended = true;
+    if (got < 0) {
+        report_error(input_name);
+        read_failed = true;
+    }
     if (got > 0) {
         input_count = static_cast<size_t>(got);
         input_next = 0;
@@ -33,7 +41,7 @@ __attribute__((noinline)) long read_block() {
 bool input_open(const char *name) {
     input_name = name;
     input_next = input_count = 0;
-    read_failed = false;
+    read_failed = read_ended = false;
     input_fd = host_open_input(name);
     return input_fd >= 0;
 }

@@ -12,8 +12,9 @@ bool input_open(const char *name);
 // Hands out the next bytes of the input in place, at most `most` (1 or more) of
 // them and never more than the block holds, reading the next block when the one in
 // hand is used up: their number, with *bytes pointing at them, 0 at end of
-// file, -1 on an error (the first one is reported on standard error). They
-// count as read, and stay in place until the next call.
+// file, -1 on an error (reported on standard error). They count as read, and
+// stay in place until the next call. Once a read has given the end or an
+// error, every later call gives the same without reading again.
 long input_take(size_t most, const uint8_t **bytes);
 
 // The input's descriptor; -1 when it is not open.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 
 namespace {
 
@@ -13,10 +14,15 @@ constexpr long long SECOND_NS = 1'000'000'000LL;
 // percentile of them, so that most sleepers wake just after the deadline and
 // little time is spent watching the clock. The lead starts at a delay that is
 // common on an idle machine and never exceeds MAX_WAKE_LEAD_NS, so that a run
-// of long delays on a busy machine cannot turn the pauses into spinning.
+// of long delays on a busy machine cannot turn long pauses into spinning;
+// nor does it take more than three quarters of any one wait (see
+// host_wait_until).
 constexpr int WAKE_SAMPLES = 32;
 constexpr int WAKE_PERCENTILE_RANK = WAKE_SAMPLES / 8;
 constexpr long long MAX_WAKE_LEAD_NS = 1'000'000;
+// A wait shorter than this is watched on the clock alone: a sleep would
+// lengthen it by more than it lasts. The shortest pause, one count, sleeps.
+constexpr long long MIN_SLEEP_NS = PAUSE_UNIT_NS / 2;
 long long wake_delays[WAKE_SAMPLES];
 int wake_delays_kept;
 int wake_delay_next;
@@ -33,6 +39,12 @@ void note_wake_up(long long delay_ns) {
     wake_lead_ns = std::min(sorted[rank], MAX_WAKE_LEAD_NS);
 }
 
+// A time on the pacing clock as the timers take it: whole seconds and the
+// nanoseconds past them.
+timespec timespec_of(long long ns) {
+    return {static_cast<time_t>(ns / SECOND_NS), static_cast<long>(ns % SECOND_NS)};
+}
+
 } // namespace
 
 long long host_clock_ns() {
@@ -41,17 +53,20 @@ long long host_clock_ns() {
     return now.tv_sec * SECOND_NS + now.tv_nsec;
 }
 
-timespec host_timespec(long long ns) {
-    return {static_cast<time_t>(ns / SECOND_NS), static_cast<long>(ns % SECOND_NS)};
-}
-
 void host_wait_until(long long deadline_ns) {
-    const long long wake = deadline_ns - wake_lead_ns;
-    if (host_clock_ns() < wake) {
-        const timespec at = host_timespec(wake);
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    const long long left = deadline_ns - host_clock_ns();
+    if (left >= MIN_SLEEP_NS) {
+        // The lead never takes more than three quarters of the wait: a lead
+        // that late wake-ups made longer than the pauses would otherwise turn
+        // them all into spinning, and with no more sleeps it would never
+        // learn otherwise. So every wait long enough sleeps, and its wake-up
+        // is a sample.
+        const long long wake = deadline_ns - std::min(wake_lead_ns, left - left / 4);
+        const timespec at = timespec_of(wake);
+        int slept;
+        while ((slept = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr)) == EINTR) {
         }
-        note_wake_up(host_clock_ns() - wake);
+        if (slept == 0) note_wake_up(host_clock_ns() - wake);
     }
     while (host_clock_ns() < deadline_ns) {
     }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,16 @@ int open_device(const char *path, int flags) {
     int fd = open(path, flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+// Waits until the descriptor can take more; false, with errno saying why,
+// when it cannot be waited for.
+bool wait_writable(int handle) {
+    pollfd ready{handle, POLLOUT, 0};
+    int got;
+    while ((got = poll(&ready, 1, -1)) < 0 && errno == EINTR) {
+    }
+    return got > 0;
 }
 
 } // namespace
@@ -102,6 +113,10 @@ bool host_write(int handle, const uint8_t *bytes, size_t count) {
         ssize_t put = write(handle, bytes, count);
         if (put < 0) {
             if (errno == EINTR) continue;
+            // A descriptor that the caller left non-blocking (a pipe to a
+            // slow reader, a shared terminal) is full for now, not broken:
+            // wait until it takes more.
+            if (errno == EAGAIN && wait_writable(handle)) continue;
             return false;
         }
         bytes += put;

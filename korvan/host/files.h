@@ -39,7 +39,8 @@ long long host_file_size(int handle);
 // Reads up to count bytes: the number read, 0 at end of file, -1 on an error.
 long host_read(int handle, uint8_t *bytes, size_t count);
 
-// Writes all count bytes; false, with errno saying why, on an error.
+// Writes all count bytes, waiting for a non-blocking descriptor that is full
+// for now; false, with errno saying why, on an error.
 bool host_write(int handle, const uint8_t *bytes, size_t count);
 
 // Closes a descriptor; false, with errno saying why, on an error.

@@ -6,11 +6,12 @@
 
 // Readies the process before anything is opened: each of descriptors 0, 1
 // and 2 that is closed is opened on /dev/null (0 for reading, 1 and 2 for
-// writing), so that no file opened later takes its place, and SIGPIPE is
-// ignored, so that a closed pipe on standard output is a failed write; and
-// timers end within a nanosecond of their deadline instead of the default
-// 50 microseconds late, for the pacing. False, said on standard error,
-// when /dev/null cannot be opened.
+// writing), so that no file opened later takes its place; SIGPIPE and
+// SIGXFSZ are ignored, so that a closed pipe on standard output and a write
+// past a file-size limit are failed writes (EPIPE, EFBIG) instead of the end
+// of the process; and timers end within a nanosecond of their deadline
+// instead of the default 50 microseconds late, for the pacing. False, said
+// on standard error, when /dev/null cannot be opened.
 bool host_start();
 
 // Whether standard output is a terminal.

@@ -33,6 +33,23 @@ size_t blank_status(char *into, size_t from, bool erase) {
     return n;
 }
 
+// Erases the line shown, if any. Waiting, the blanks are written with
+// O_NONBLOCK off and it is put back after; at once, it is set (a handler may
+// have cut into a waiting erase), and what the terminal cannot take is
+// dropped.
+void erase_status(bool wait) {
+    const int fd = status_fd;
+    if (fd < 0 || status_shown == 0) return;
+    char line[512];
+    line[0] = '\r';
+    const size_t n = 1 + blank_status(line + 1, 0, true);
+    const int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, wait ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
+    write_status(line, n);
+    if (wait) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    status_shown = 0;
+}
+
 } // namespace
 
 bool host_status_line_open() {
@@ -64,16 +81,9 @@ void host_status_line_show(const char *text) {
     status_shown = length;
 }
 
-void host_status_line_erase() {
-    if (status_fd < 0 || status_shown == 0) return;
-    char line[512];
-    line[0] = '\r';
-    size_t n = 1 + blank_status(line + 1, 0, true);
-    fcntl(status_fd, F_SETFL, fcntl(status_fd, F_GETFL) & ~O_NONBLOCK);
-    write_status(line, n);
-    fcntl(status_fd, F_SETFL, fcntl(status_fd, F_GETFL) | O_NONBLOCK);
-    status_shown = 0;
-}
+void host_status_line_erase() { erase_status(true); }
+
+void host_status_line_erase_at_once() { erase_status(false); }
 
 void host_status_line_close() {
     host_status_line_erase();

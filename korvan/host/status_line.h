@@ -12,6 +12,10 @@ void host_status_line_show(const char *text);
 // Erases the line, waiting for the terminal, and closes it.
 void host_status_line_close();
 
-// Erases the line shown, if any, and keeps it open: before a diagnostic,
-// and from the stop signals' handler (it is async-signal-safe).
+// Erases the line shown, if any, and keeps it open, waiting for the
+// terminal to take the blanks: before a diagnostic.
 void host_status_line_erase();
+
+// The same without ever waiting: what the terminal cannot take at once is
+// dropped. For the ending signals' handler (it is async-signal-safe).
+void host_status_line_erase_at_once();

@@ -2,8 +2,10 @@
 // status line drawn.
 #pragma once
 
-// Installs, once, a handler for SIGINT, SIGTERM and SIGHUP that puts back
-// every terminal set raw, erases the status line and ends the process by the
+// Installs, once, a handler for every signal that ends the process by
+// default and that a user, a shell or a supervisor sends (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT, SIGUSR1 and the like): it puts back every terminal set
+// raw, erases the status line without waiting and ends the process by the
 // same signal. Called before a terminal is set raw or the status line opens.
 // A stop signal that the process was started with ignored (nohup, a
 // background job) stays ignored.

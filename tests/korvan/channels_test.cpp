@@ -113,24 +113,6 @@ TEST(Pause, PausesInARowAreNeverShortAsTheSleepsAdapt) {
     }
 }
 
-TEST(Pause, DeadlinesSplitIntoSecondsAndNanosecondsAfterLongUptimes) {
-    constexpr long long SECOND = 1'000'000'000LL;
-    constexpr long long DAY = 86'400 * SECOND;
-    struct Case {
-        long long ns;
-        time_t sec;
-        long nsec;
-    };
-    for (const Case &c : {Case{0, 0, 0}, Case{999'999'999, 0, 999'999'999}, Case{SECOND, 1, 0},
-                          Case{30 * DAY + 123'456'789, 30 * 86'400, 123'456'789},
-                          Case{30 * DAY + 999'999'999, 30 * 86'400, 999'999'999},
-                          Case{400 * DAY + SECOND, 400 * 86'400 + 1, 0}}) {
-        const timespec t = host_timespec(c.ns);
-        EXPECT_EQ(t.tv_sec, c.sec) << c.ns;
-        EXPECT_EQ(t.tv_nsec, c.nsec) << c.ns;
-    }
-}
-
 TEST_F(Channels, AuxDeviceThatCannotOpenIsReportedAndTheRunGoesOn) {
     RunResult r = korvan(dir, {"in.bin", "A", "F", "out.hex"});
     EXPECT_EQ(r.out, BANNER + console("Output to AUX\nSending output to out.hex\n") +
@@ -267,9 +249,9 @@ TEST_F(Channels, FullDiskIsReportedWithStatusOne) {
 }
 
 // A run without pauses writes the file and a redirected console in large
-// blocks. A file that stops growing part way (a size limit, with SIGXFSZ
-// ignored so that the write fails instead) is reported once; it keeps what
-// was written, and the console still gets everything.
+// blocks. A file that stops growing part way (a size limit, whose signal
+// the program ignores so that the write fails instead) is reported once; it
+// keeps what was written, and the other channel still gets everything.
 TEST_F(Channels, FileThatStopsGrowingPartWayIsReportedOnce) {
     dir.write("big.bin", random_image(1'000'000)); // 2.8 MB of hex: eleven blocks
     const std::string wrap = "korvan: warning: data past address FFFF wraps round to 0000\n";
@@ -277,14 +259,21 @@ TEST_F(Channels, FileThatStopsGrowingPartWayIsReportedOnce) {
     EXPECT_EQ(whole.status, 0);
     EXPECT_EQ(whole.err, wrap);
     const std::string hex = dir.read("whole.hex");
+    const std::string limit = "ulimit -f 1000; exec \"$0\" big.bin ";
+    const std::string kept = "the file keeps the start of the stream";
 
-    RunResult r =
-        korvan_script(dir, "ulimit -f 1000; trap '' XFSZ; exec \"$0\" big.bin X F whole.hex");
+    RunResult r = korvan_script(dir, limit + "X F whole.hex");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, wrap + "korvan: whole.hex: File too large\n");
     EXPECT_TRUE(r.out == whole.out) << "the console gets everything";
-    EXPECT_TRUE(dir.read("whole.hex") == hex.substr(0, 1000u * 1024))
-        << "the file keeps the start of the stream";
+    EXPECT_TRUE(dir.read("whole.hex") == hex.substr(0, 1000u * 1024)) << kept;
+
+    // Standard output redirected to a file under the limit.
+    const std::string console_text = korvan(dir, {"big.bin", "X"}).out;
+    r = korvan_script(dir, limit + "X >console.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, wrap + "korvan: standard output: File too large\n");
+    EXPECT_TRUE(dir.read("console.txt") == console_text.substr(0, 1000u * 1024)) << kept;
 }
 
 // The process's own memory opens as a file, but its first block, at address

@@ -247,6 +247,28 @@ TEST(ProgressLine, InputOfUnknownSizeShowsCountAndTimeOnly) {
     for (const auto &line : drawings(o.terminal)) EXPECT_TRUE(std::regex_match(line, form)) << line;
 }
 
+// A send planned to take a second or more keeps the line: a one-byte image
+// makes two record lines, and M 5000 a pause of 0.5 s before each CR,
+// exactly one second in all; at M 4999 the plan is 0.2 ms short of it.
+TEST(ProgressLine, KeptFromAPlanOfExactlyOneSecond) {
+    for (const auto &[count, kept] : {std::pair{"5000", true}, std::pair{"4999", false}}) {
+        SCOPED_TRACE(std::string("M ") + count);
+        ScratchDir dir;
+        dir.write("in.bin", "\x42");
+        const Outcome o = paced_run(dir, {"in.bin", "F", "out.hex", "M", count}, true);
+        EXPECT_EQ(o.run.status, 0);
+        EXPECT_EQ(o.file, ":0100000042BD\r\n:00000001FF\r\n\x1A");
+        // First drawn in the pause before the first CR.
+        if (kept)
+            EXPECT_EQ(
+                o.terminal.rfind("\rSent 13 of 29 characters (44%), 0:00 elapsed, 0:01 left", 0),
+                0u)
+                << o.terminal;
+        else
+            EXPECT_EQ(o.terminal, "");
+    }
+}
+
 TEST(ProgressLine, NotDrawnWhereItWouldTearTheHexOrIsNotWanted) {
     struct Case {
         const char *why;

@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -176,39 +178,56 @@ TEST_F(SerialLine, WhatTheReceiverSendsIsNotEchoedAndXoffStillHoldsTheSend) {
     expect_same_settings(before, aux.settings());
 }
 
+// A run that fails on the way still gives the serial device the whole
+// stream; one that fails before the conversion gives it nothing. Under a
+// file-size limit the write past it fails as any other: the file keeps what
+// fits, and the process is not ended by the limit's signal.
 TEST_F(SerialLine, RunsThatFailAreLeftAsFound) {
+    ASSERT_EQ(korvan(dir, {"in.bin", "F", "ref.hex"}).status, 0);
+    const std::string stream = dir.read("ref.hex");
     struct Case {
         const char *why;
-        std::vector<std::string> args;
+        std::string words;
         std::string err;
         bool sends;
+        bool file_limit;  // the file may hold 1 KiB at most (ulimit -f 1)
+        size_t file_kept; // bytes of out.hex after the run, or npos for no check
     };
+    const std::string too_large = "korvan: out.hex: File too large\n";
     const Case cases[] = {
-        {"the file fails on the way",
-         {"in.bin", "A", "F", "/dev/full", "W", "2"},
-         "korvan: /dev/full: No space left on device\n",
-         true},
-        {"the input is missing",
-         {"none.bin", "A"},
-         "korvan: none.bin: No such file or directory\n",
-         false},
+        {"the file fails on the way", "in.bin A F /dev/full W 2",
+         "korvan: /dev/full: No space left on device\n", true, false, std::string::npos},
+        {"the input is missing", "none.bin A", "korvan: none.bin: No such file or directory\n",
+         false, false, std::string::npos},
+        {"a file-size limit, paced", "in.bin A F out.hex W 2", too_large, true, true, 1024},
+        {"a file-size limit, unpaced", "in.bin A F out.hex", too_large, true, true, 1024},
+        {"a file-size limit, without the serial device", "in.bin F out.hex W 1", too_large, false,
+         true, 1024},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
+        std::remove(dir.file("out.hex").c_str());
         DefaultPty aux;
         aux.set_slow_with_flow_control();
         const termios before = aux.settings();
         RunResult r;
-        std::thread run([&] { r = korvan(dir, c.args, aux_on(aux)); });
+        std::thread run([&] {
+            r = korvan_script(
+                dir, std::string(c.file_limit ? "ulimit -f 1; " : "") + "exec \"$0\" " + c.words,
+                aux_on(aux));
+        });
         const Received got = c.sends ? receive_until_end(aux) : Received{};
         run.join();
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.status, 1);
         if (c.sends) {
-            EXPECT_EQ(got.bytes.size(), 2430u);
+            EXPECT_EQ(got.bytes, stream);
             expect_raw_for_the_send(got.first_seen);
         }
         expect_same_settings(before, aux.settings());
+        if (c.file_kept != std::string::npos) {
+            EXPECT_EQ(dir.read("out.hex"), stream.substr(0, c.file_kept));
+        }
     }
 }
 
@@ -250,10 +269,26 @@ TEST_F(SerialLine, LineSettingsThatFailAreReportedWithStatusOne) {
     }
 }
 
+// The signals that end a process unless it catches them, and that a user, a
+// shell or a supervisor sends.
+struct EndingSignal {
+    int number;
+    const char *name;
+};
+const EndingSignal ENDING_SIGNALS[] = {
+    {SIGINT, "INT"},       {SIGTERM, "TERM"},   {SIGHUP, "HUP"},   {SIGQUIT, "QUIT"},
+    {SIGALRM, "ALRM"},     {SIGUSR1, "USR1"},   {SIGUSR2, "USR2"}, {SIGXCPU, "XCPU"},
+    {SIGVTALRM, "VTALRM"}, {SIGPROF, "PROF"},   {SIGPWR, "PWR"},   {SIGPOLL, "POLL"},
+    {SIGRTMIN, "RTMIN"},   {SIGRTMAX, "RTMAX"},
+};
+
+void PrintTo(const EndingSignal &s, std::ostream *out) { *out << "SIG" << s.name; }
+
 // Starts the built program in the scratch folder with standard error on
-// stderr_path, and returns its process id.
+// stderr_path, every ending signal at its default action but `ignored`, and
+// no core file, and returns its process id.
 pid_t start_korvan(const ScratchDir &dir, const std::vector<std::string> &args,
-                   const std::string &aux, const std::string &stderr_path) {
+                   const std::string &aux, const std::string &stderr_path, int ignored = 0) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
     const int null = open("/dev/null", O_RDWR);
@@ -262,10 +297,13 @@ pid_t start_korvan(const ScratchDir &dir, const std::vector<std::string> &args,
     dup2(null, 0);
     dup2(null, 1);
     dup2(err, 2);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+    for (const EndingSignal &s : ENDING_SIGNALS) signal(s.number, SIG_DFL);
+    if (ignored != 0) signal(ignored, SIG_IGN);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     setenv("KORVAN_AUX", aux.c_str(), 1);
     std::vector<char *> argv{const_cast<char *>(KORVAN_BIN)};
     for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
@@ -274,53 +312,115 @@ pid_t start_korvan(const ScratchDir &dir, const std::vector<std::string> &args,
     _exit(127);
 }
 
-TEST_F(SerialLine, StopSignalInAPacedSendRestoresTheLineErasesTheProgressAndEndsBySignal) {
+class EndingSignalInAPacedSend : public SerialLine,
+                                 public ::testing::WithParamInterface<EndingSignal> {};
+
+TEST_P(EndingSignalInAPacedSend, RestoresTheLineErasesTheProgressAndEndsBySignal) {
     ASSERT_EQ(korvan(dir, {"in.bin", "F", "ref.hex"}).status, 0);
     const std::string stream = dir.read("ref.hex");
-    for (const int stop : {SIGINT, SIGTERM, SIGHUP}) {
+    const int stop = GetParam().number;
+    DefaultPty aux;
+    aux.set_slow_with_flow_control();
+    const termios before = aux.settings();
+    RawPty terminal; // standard error, where the progress line is drawn
+    std::string shown;
+    std::thread watch([&] { shown = joined(terminal.read_until('\0', 30s)); });
+    // 2430 characters at 1 ms each: the progress line is kept.
+    const pid_t pid = start_korvan(dir, {"in.bin", "A", "F", "out.hex", "W", "10"},
+                                   aux.slave_name(), terminal.slave_name());
+    std::string got = joined(aux.read_until('\n', 30s));
+    const termios during = aux.settings();
+    // Two drawings of the line, 0.1 s apart, have come by now.
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(kill(pid, stop), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const termios after = aux.settings();
+    got += joined(aux.read_until('\0', 100ms));
+    ASSERT_EQ(write(terminal.slave(), "", 1), 1);
+    watch.join();
+
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == stop) << status;
+    expect_raw_for_the_send(during);
+    expect_same_settings(before, after);
+    EXPECT_EQ(got, stream.substr(0, got.size()));
+    EXPECT_GE(got.size(), 77u); // the first record line at least
+    EXPECT_LT(got.size(), stream.size());
+    // The file keeps whole records.
+    const std::string file = dir.read("out.hex");
+    EXPECT_EQ(file, stream.substr(0, file.size()));
+    EXPECT_EQ(file.substr(file.size() - 2), "\r\n");
+    // The line was drawn and its last drawing covered with blanks.
+    shown.pop_back();
+    ASSERT_NE(shown.find("\rSent "), std::string::npos) << shown;
+    const size_t last = shown.rfind("\rSent ");
+    const size_t blanks = shown.find('\r', last + 1);
+    ASSERT_NE(blanks, std::string::npos) << shown;
+    const std::string erased = shown.substr(blanks + 1);
+    ASSERT_FALSE(erased.empty());
+    EXPECT_EQ(erased.back(), '\r') << shown;
+    EXPECT_EQ(erased.find_first_not_of(' '), erased.size() - 1) << shown;
+    EXPECT_GE(erased.size() - 1, blanks - last - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalInAPacedSend, ::testing::ValuesIn(ENDING_SIGNALS),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The erase of the progress line is dropped when standard error's terminal
+// takes no output (Ctrl-S, a stalled session): the line is put back first
+// and the process ends by the signal at once all the same.
+TEST_F(SerialLine, EndingSignalWhileStandardErrorsTerminalIsStalledEndsAtOnce) {
+    for (const int stop : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(stop));
         DefaultPty aux;
         aux.set_slow_with_flow_control();
         const termios before = aux.settings();
-        RawPty terminal; // standard error, where the progress line is drawn
-        std::string shown;
-        std::thread watch([&] { shown = joined(terminal.read_until('\0', 30s)); });
-        // 2430 characters at 1 ms each: the progress line is kept.
-        const pid_t pid = start_korvan(dir, {"in.bin", "A", "F", "out.hex", "W", "10"},
-                                       aux.slave_name(), terminal.slave_name());
-        std::string got = joined(aux.read_until('\n', 30s));
-        const termios during = aux.settings();
-        // Two drawings of the line, 0.1 s apart, have come by now.
-        std::this_thread::sleep_for(300ms);
+        RawPty terminal;
+        const pid_t pid =
+            start_korvan(dir, {"in.bin", "A", "W", "10"}, aux.slave_name(), terminal.slave_name());
+        std::thread drain([&] { aux.read_until('\x1A', 30s); });
+        // The line is drawn; then the terminal stops taking output.
+        EXPECT_NE(joined(terminal.read_until('S', 30s)).find("\rS"), std::string::npos);
+        ASSERT_EQ(tcflow(terminal.slave(), TCOOFF), 0);
+        std::this_thread::sleep_for(200ms);
         ASSERT_EQ(kill(pid, stop), 0);
+        const auto deadline = steady_clock::now() + 1s;
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        const termios after = aux.settings();
+        tcflow(terminal.slave(), TCOON);
+        if (ended == 0) {
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        }
+        ASSERT_EQ(write(aux.slave(), "\x1A", 1), 1); // ends the drain
+        drain.join();
+        EXPECT_EQ(ended, pid) << "still running a second after the signal";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == stop) << status;
+        expect_same_settings(before, after);
+    }
+}
+
+// A signal that the program was started with ignored (nohup, a trap '' in a
+// script) stays ignored: the send goes on to its end.
+TEST_F(SerialLine, EndingSignalsStartedIgnoredStayIgnored) {
+    ASSERT_EQ(korvan(dir, {"in.bin", "F", "ref.hex"}).status, 0);
+    const std::string stream = dir.read("ref.hex");
+    for (const int ignored : {SIGHUP, SIGUSR1}) {
+        SCOPED_TRACE(strsignal(ignored));
+        DefaultPty aux;
+        const termios before = aux.settings();
+        const pid_t pid =
+            start_korvan(dir, {"in.bin", "A", "W", "2"}, aux.slave_name(), "/dev/null", ignored);
+        std::string got = joined(aux.read_until('\n', 30s));
+        ASSERT_EQ(kill(pid, ignored), 0);
+        got += joined(aux.read_until('\x1A', 30s));
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        const termios after = aux.settings();
-        got += joined(aux.read_until('\0', 100ms));
-        ASSERT_EQ(write(terminal.slave(), "", 1), 1);
-        watch.join();
-
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == stop) << status;
-        expect_raw_for_the_send(during);
-        expect_same_settings(before, after);
-        EXPECT_EQ(got, stream.substr(0, got.size()));
-        EXPECT_GE(got.size(), 77u); // the first record line at least
-        EXPECT_LT(got.size(), stream.size());
-        // The file keeps whole records.
-        const std::string file = dir.read("out.hex");
-        EXPECT_EQ(file, stream.substr(0, file.size()));
-        EXPECT_EQ(file.substr(file.size() - 2), "\r\n");
-        // The line was drawn and its last drawing covered with blanks.
-        shown.pop_back();
-        ASSERT_NE(shown.find("\rSent "), std::string::npos) << shown;
-        const size_t last = shown.rfind("\rSent ");
-        const size_t blanks = shown.find('\r', last + 1);
-        ASSERT_NE(blanks, std::string::npos) << shown;
-        const std::string erased = shown.substr(blanks + 1);
-        ASSERT_FALSE(erased.empty());
-        EXPECT_EQ(erased.back(), '\r') << shown;
-        EXPECT_EQ(erased.find_first_not_of(' '), erased.size() - 1) << shown;
-        EXPECT_GE(erased.size() - 1, blanks - last - 1);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(got, stream);
+        expect_same_settings(before, aux.settings());
     }
 }
 

@@ -6,11 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
+#include <fcntl.h>
+#include <pty.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -114,6 +120,41 @@ TEST_F(StandardStreams, FailedConsoleIsReportedOnceAndTheChannelsStillGetEveryth
     }
 }
 
+// A pipe that the caller left non-blocking, with a reader that is slow to
+// start and then takes a little at a time: a full pipe is waited for, not
+// taken for a broken one. Both ways the console is written: 512 characters
+// at a time (with the serial device) and in large blocks.
+TEST_F(StandardStreams, NonBlockingStandardOutputWithASlowReaderGetsTheWholeStream) {
+    for (const char *words : {"big.bin X A F big.hex", "big.bin X F big.hex"}) {
+        SCOPED_TRACE(words);
+        const RunResult plain = korvan_script(dir, "exec \"$0\" " + std::string(words), options);
+        dir.write("big.hex", "");
+        dir.write("aux.cap", "");
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        ASSERT_EQ(fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+        std::string shown;
+        std::thread reader([&] {
+            std::this_thread::sleep_for(200ms);
+            char chunk[16384];
+            for (ssize_t got; (got = read(ends[0], chunk, sizeof chunk)) > 0;) {
+                shown.append(chunk, static_cast<size_t>(got));
+                std::this_thread::sleep_for(2ms);
+            }
+        });
+        // The shell hands the program the pipe's end itself, O_NONBLOCK and all.
+        const RunResult r = korvan_script(
+            dir, "exec \"$0\" " + std::string(words) + " >&" + std::to_string(ends[1]), options);
+        close(ends[1]);
+        reader.join();
+        close(ends[0]);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, normal.err);
+        EXPECT_TRUE(shown == plain.out) << shown.size() << " of " << plain.out.size();
+        EXPECT_EQ(dir.read("big.hex"), normal_hex);
+    }
+}
+
 TEST_F(StandardStreams, InputsThatAreNotPlainWritableFiles) {
     ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
     RunResult r = korvan_script(dir, "cat big.bin >fifo & exec \"$0\" fifo F fifo.hex");
@@ -129,6 +170,28 @@ TEST_F(StandardStreams, InputsThatAreNotPlainWritableFiles) {
                            "\"$0\" big.bin F ro.hex");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dir.read("ro.hex"), normal_hex);
+}
+
+// A terminal as the input, by its name and as /dev/stdin: Ctrl-D at the
+// start of a line is its end, but a later read would wait for the next
+// line. The skip runs on past that end (S 10 of 3 bytes) without reading
+// again, and the end record follows at once.
+TEST(TerminalInput, IsNotReadAgainAfterItsEnd) {
+    for (const char *input : {"\"$t\"", "/dev/stdin <\"$t\""}) {
+        SCOPED_TRACE(input);
+        ScratchDir dir;
+        int master = -1, slave = -1;
+        char name[256];
+        ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0); // canonical, VEOF ^D
+        ASSERT_EQ(write(master, "abc\x04\x04", 5), 5);
+        const RunResult r =
+            korvan_script(dir, "t='" + std::string(name) + "'; exec timeout 10 \"$0\" " + input +
+                                   " S 10 F out.hex");
+        close(master);
+        close(slave);
+        EXPECT_EQ(r.status, 0) << r.err; // 124 when the time ran out
+        EXPECT_EQ(dir.read("out.hex"), ":00000001FF\r\n\x1A");
+    }
 }
 
 TEST(Diagnostics, EachLineIsOneWrite) {
