@@ -77,6 +77,9 @@ void host_status_line_show(const char *text) {
     for (; *text != '\0' && n <= width; ++text) line[n++] = *text;
     const size_t length = n - 1;
     n += blank_status(line + n, length, false);
+    // A stop signal may erase the line while it is being drawn: it then
+    // covers the longer of the old and the new line.
+    if (length > status_shown) status_shown = length;
     write_status(line, n);
     status_shown = length;
 }
