@@ -81,7 +81,9 @@ TEST_F(StreamEnd, FifoGetsBlocksWithoutPausesAndCharactersWithThem) {
     dir.write("in.bin", random_image(100'000)); // 280 KB of hex
     ASSERT_EQ(korvan(dir, {"in.bin", "F", "whole.hex"}).status, 0);
     const std::string whole = dir.read("whole.hex");
-    const std::string count_writes = "mkfifo p && { cat p >got.hex & } && "
+    // LeakSanitizer, in a sanitizer build, cannot run under a tracer.
+    const std::string count_writes = "export ASAN_OPTIONS=detect_leaks=0; "
+                                     "mkfifo p && { cat p >got.hex & } && "
                                      "strace -qq -e trace=write -e signal=none -o trace.txt \"$0\" "
                                      "in.bin F p $PACE >/dev/null && "
                                      "wait && grep -c -v '^write([12],' trace.txt";
