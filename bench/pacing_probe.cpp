@@ -8,8 +8,8 @@
 //                                     pseudo-terminal and times, as the
 //                                     receiver sees them, the gaps before
 //                                     the characters that a pause precedes
-#include "host/clock.h"
-#include "host/standard_streams.h"
+#include "host_clock.h"
+#include "host_standard_streams.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,9 +1,9 @@
 #include "channels.h"
 
-#include "host/diagnostics.h"
-#include "host/files.h"
-#include "host/stop_signals.h"
-#include "host/terminals.h"
+#include "host_diagnostics.h"
+#include "host_files.h"
+#include "host_stop_signals.h"
+#include "host_terminals.h"
 #include "input.h"
 
 #include <cerrno>

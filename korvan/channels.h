@@ -6,7 +6,7 @@
 
 #include "block_output.h"
 #include "console.h"
-#include "host/clock.h"
+#include "host_clock.h"
 #include "output_channel.h"
 #include "pacing.h"
 #include "progress.h"

@@ -2,8 +2,8 @@
 
 #include "channels.h"
 #include "console.h"
-#include "host/diagnostics.h"
-#include "host/standard_streams.h"
+#include "host_diagnostics.h"
+#include "host_standard_streams.h"
 #include "option_values.h"
 #include "settings.h"
 #include "stream_plan.h"

@@ -1,7 +1,7 @@
 #include "console.h"
 
 #include "block_output.h"
-#include "host/standard_streams.h"
+#include "host_standard_streams.h"
 
 #include <cstdarg>
 #include <cstddef>

@@ -3,7 +3,7 @@
 #include "channels.h"
 #include "console.h"
 #include "hex_digits.h"
-#include "host/diagnostics.h"
+#include "host_diagnostics.h"
 #include "input.h"
 #include "progress.h"
 #include "settings.h"

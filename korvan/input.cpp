@@ -1,7 +1,7 @@
 #include "input.h"
 
-#include "host/diagnostics.h"
-#include "host/files.h"
+#include "host_diagnostics.h"
+#include "host_files.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "command_line.h"
-#include "host/standard_streams.h"
+#include "host_standard_streams.h"
 #include "run.h"
 
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "output_channel.h"
 
-#include "host/diagnostics.h"
-#include "host/files.h"
-#include "host/stop_signals.h"
+#include "host_diagnostics.h"
+#include "host_files.h"
+#include "host_stop_signals.h"
 
 #include <cerrno>
 #include <csignal>

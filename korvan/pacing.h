@@ -7,7 +7,7 @@
 #include <cstdint>
 
 // The pause that a W or M setting asks for, in its counts (units of
-// PAUSE_UNIT_NS in host/clock.h): 0 when the setting, read as signed, is 0
+// PAUSE_UNIT_NS in host_clock.h): 0 when the setting, read as signed, is 0
 // or below.
 inline int pause_count(uint16_t delay) {
     const int count = signed16(delay);

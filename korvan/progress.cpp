@@ -1,8 +1,8 @@
 #include "progress.h"
 
-#include "host/clock.h"
-#include "host/status_line.h"
-#include "host/stop_signals.h"
+#include "host_clock.h"
+#include "host_status_line.h"
+#include "host_stop_signals.h"
 
 #include <cstdio>
 

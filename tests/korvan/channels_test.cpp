@@ -1,6 +1,6 @@
 // The output channels: the serial device as a real pseudo-terminal, pacing,
 // device names and the failures of the file channel.
-#include "host/clock.h"
+#include "host_clock.h"
 #include "korvan_run.h"
 #include "raw_pty.h"
 

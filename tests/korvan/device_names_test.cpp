@@ -1,7 +1,7 @@
 // The host devices that the DOS device names stand for, with KORVAN_AUX and
 // KORVAN_PRN unset, empty and set: the mapping asked directly, so that no
 // device is opened, and the built program with a variable unset.
-#include "host/files.h"
+#include "host_files.h"
 #include "korvan_run.h"
 
 #include <gtest/gtest.h>

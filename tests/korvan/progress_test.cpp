@@ -3,8 +3,8 @@
 // error, beside the other channels.
 #include "command_line.h"
 #include "console.h"
-#include "host/diagnostics.h"
-#include "host/status_line.h"
+#include "host_diagnostics.h"
+#include "host_status_line.h"
 #include "korvan_run.h"
 #include "raw_pty.h"
 #include "settings.h"

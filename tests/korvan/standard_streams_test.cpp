@@ -1,7 +1,7 @@
 // Standard streams that arrive closed, full or broken, and inputs that are
 // not plain writable files: none of it may cost a byte of a file or of the
 // serial device.
-#include "host/diagnostics.h"
+#include "host_diagnostics.h"
 #include "korvan_run.h"
 
 #include <gtest/gtest.h>

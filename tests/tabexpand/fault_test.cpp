@@ -236,7 +236,7 @@ TEST(FailureOrder, NoMarkForPiecesAfterAFailedWrite) {
     const std::string script = "trap '' XFSZ; ulimit -f 256\n"
                                "\"$0\" in.fifo &\n"
                                "exec 3>in.fifo\n"
-                               "cat part1 >&3\n"
+                               "cat part1 >&3 2>/dev/null\n"
                                "for i in $(seq 400); do\n"
                                "  [ \"$(stat -c %s in.tab 2>/dev/null || echo 0)\" -lt 262144 ] ||"
                                " break\n"

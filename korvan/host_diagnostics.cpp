@@ -1,7 +1,7 @@
-#include "diagnostics.h"
+#include "host_diagnostics.h"
 
-#include "files.h"
-#include "status_line.h"
+#include "host_files.h"
+#include "host_status_line.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "files.h"
+#include "host_files.h"
 
 #include <cerrno>
 #include <cstdlib>

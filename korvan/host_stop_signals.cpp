@@ -1,7 +1,7 @@
-#include "stop_signals.h"
+#include "host_stop_signals.h"
 
-#include "status_line.h"
-#include "terminals.h"
+#include "host_status_line.h"
+#include "host_terminals.h"
 
 #include <csignal>
 #include <unistd.h>

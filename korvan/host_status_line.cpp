@@ -1,4 +1,4 @@
-#include "status_line.h"
+#include "host_status_line.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "terminals.h"
+#include "host_terminals.h"
 
 #include <algorithm>
 #include <atomic>

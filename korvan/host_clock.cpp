@@ -1,4 +1,4 @@
-#include "clock.h"
+#include "host_clock.h"
 
 #include <algorithm>
 #include <cerrno>

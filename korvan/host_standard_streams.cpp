@@ -1,8 +1,8 @@
-#include "standard_streams.h"
+#include "host_standard_streams.h"
 
-#include "diagnostics.h"
-#include "files.h"
-#include "terminals.h"
+#include "host_diagnostics.h"
+#include "host_files.h"
+#include "host_terminals.h"
 
 #include <cerrno>
 #include <csignal>
