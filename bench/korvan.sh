@@ -8,10 +8,14 @@
 # time is given against the floor. The rounds run on tmpfs (/dev/shm) when it
 # is there, and in the build folder on the working file system as well.
 # Then the peak resident memory, and the pacing against the time asked.
-# Usage: bench/korvan.sh [RUNS]
+# With OTHER_KORVAN (for example a build of an earlier commit), that binary's
+# F run is timed in the same rounds and given against this one.
+# Usage: bench/korvan.sh [RUNS] [OTHER_KORVAN]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-11}
+other=${2:-}
+[ -z "$other" ] || other=$(realpath "$other")
 build=$PWD/build-bench
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
@@ -45,6 +49,10 @@ for place in "${places[@]}"; do
     [io_floor]="$io_floor img.bin floor.hex $hex_bytes 262144 262144"
   )
   names=(korvan_F korvan_X io_floor)
+  if [ -n "$other" ]; then
+    cmd[other_F]="$other img.bin F other.hex"
+    names+=(other_F)
+  fi
   if [ -n "$objcopy" ]; then
     cmd[objcopy]="$objcopy -I binary -O ihex img.bin objcopy.hex"
     names+=(objcopy)
@@ -77,6 +85,7 @@ for place in "${places[@]}"; do
   [ -z "$objcopy" ] || printf '    objcopy / korvan F        %6s  >= 3.5\n' "$(ratio objcopy korvan_F)"
   [ -z "$srec_cat" ] || printf '    srec_cat / korvan F       %6s\n' "$(ratio srec_cat korvan_F)"
   printf '    korvan X / korvan F       %6s  <= 1.5\n' "$(ratio korvan_X korvan_F)"
+  [ -z "$other" ] || printf '    other F / korvan F        %6s\n' "$(ratio other_F korvan_F)"
   unset cmd times med
 done
 cd "${places[0]#*:}"
