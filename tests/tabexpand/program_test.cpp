@@ -684,6 +684,53 @@ TEST(Program, MarksReachATerminalDuringTheCopy) {
     EXPECT_EQ(dir.read("in.tab"), "a   b\r\nc   d\r\ne   f\r\n");
 }
 
+// On a terminal the marks are written at most ten times a second: lines that
+// arrive every 10 ms reach the terminal's marks in about one write per tenth
+// of a second, not one per line.
+TEST(Program, MarksReachATerminalAtMostTenTimesASecond) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo(dir.file("in.fifo").c_str(), 0600), 0);
+    RawPty terminal;
+    RunResult run;
+    std::thread program([&] {
+        RunOptions options;
+        options.cwd = dir.path();
+        options.stdout_path = terminal.slave_name();
+        run = run_program(TABEXPAND_BIN, {"in.fifo"}, options);
+    });
+    constexpr int LINES = 100;
+    const size_t all = marks(LINES + 1).size();
+    std::vector<RawPty::Chunk> chunks;
+    std::thread reader([&] {
+        size_t got = 0;
+        while (got < all) {
+            std::vector<RawPty::Chunk> more =
+                terminal.read_until(' ', std::chrono::milliseconds(5000));
+            if (more.empty()) break;
+            for (const RawPty::Chunk &chunk : more) got += chunk.bytes.size();
+            chunks.insert(chunks.end(), more.begin(), more.end());
+        }
+    });
+    const int feed = open(dir.file("in.fifo").c_str(), O_WRONLY);
+    ASSERT_GE(feed, 0);
+    for (int i = 0; i < LINES; ++i) {
+        EXPECT_EQ(write(feed, "\tx\n", 3), 3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    close(feed);
+    program.join();
+    reader.join();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(joined(chunks), marks(LINES + 1));
+    ASSERT_FALSE(chunks.empty());
+    const auto tenths =
+        std::chrono::duration_cast<std::chrono::milliseconds>(chunks.back().at - chunks.front().at)
+            .count() /
+        100;
+    EXPECT_LE(static_cast<long>(chunks.size()), tenths + 3)
+        << "writes to the terminal over " << tenths << " tenths of a second";
+}
+
 // Marks held back for the tenth of a second are written before the program
 // waits for input typed on a terminal, so each line typed shows its mark.
 TEST(Program, MarksShowBeforeWaitingForTypedInput) {
