@@ -144,6 +144,7 @@ TEST(Program, IgnoredWordsAreNamedOnceAndCut) {
         {"OneByteMoreIsCut",
          {std::string(99, 'a'), std::string(101, 'b')},
          IGNORED + std::string(99, 'a') + " ...\n"},
+        {"OneByteFirstWordAndTheSeparatorCount", {"x", std::string(199, 'b')}, IGNORED + "x ...\n"},
         {"CutKeepsCharactersWhole", {"x" + wide}, IGNORED + "x" + wide.substr(0, 198) + "...\n"},
     };
     for (const Case &c : cases) {
@@ -356,6 +357,9 @@ TEST(Program, DiagnosticOfAVeryLongNameIsCutAndWellFormed) {
         const std::string suffix = "...: File name too long\n";
         ASSERT_LE(run.err.size(), 8192U);
         ASSERT_GE(run.err.size(), 8190U) << "cut no shorter than a character needs";
+        if (name[1] != wide[0]) {
+            EXPECT_EQ(run.err.size(), 8192U) << "a name of single bytes fills the line";
+        }
         ASSERT_EQ(run.err.substr(0, prefix.size()), prefix);
         ASSERT_EQ(run.err.substr(run.err.size() - suffix.size()), suffix);
         const std::string shown =
@@ -732,7 +736,8 @@ TEST(Program, MarksReachATerminalAtMostTenTimesASecond) {
 }
 
 // Marks held back for the tenth of a second are written before the program
-// waits for input typed on a terminal, so each line typed shows its mark.
+// waits for input typed on a terminal, so each line typed shows its mark, and
+// so does a stretch of 254 characters, which fills a piece without a line end.
 TEST(Program, MarksShowBeforeWaitingForTypedInput) {
     ScratchDir dir;
     RawPty terminal;
@@ -747,10 +752,11 @@ TEST(Program, MarksShowBeforeWaitingForTypedInput) {
     };
     EXPECT_EQ(type("a\n"), "* ");
     EXPECT_EQ(type("b\tc\n"), "* ") << "the second mark comes within the tenth of a second";
+    EXPECT_EQ(type(std::string(254, 'x')), "* ") << "a piece that ends with its room, at once";
     EXPECT_EQ(type("\x1a"), "* ");
     program.join();
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(dir.read("CON:.tab"), "a\r\nb   c\r\n");
+    EXPECT_EQ(dir.read("CON:.tab"), "a\r\nb   c\r\n" + std::string(254, 'x'));
 }
 
 } // namespace
