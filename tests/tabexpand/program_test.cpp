@@ -281,6 +281,22 @@ TEST(Program, NoteOfLongNamesIsCut) {
                            output.substr(0, 4000) + "... (the name ends at its first '.')\n");
 }
 
+// The output is created as an ordinary file: read and write for all that the
+// umask lets through, and never executable.
+TEST(Program, OutputIsCreatedWithOrdinaryPermissions) {
+    for (const char *mask : {"000", "022", "077"}) {
+        SCOPED_TRACE(mask);
+        ScratchDir dir;
+        dir.write("notes.txt", "a\tb\n");
+        RunResult run =
+            run_in_shell(dir, std::string("umask ") + mask + "; exec \"$0\" \"$@\"", {"notes.txt"});
+        EXPECT_EQ(run.status, 0);
+        struct stat created {};
+        ASSERT_EQ(stat(dir.file("notes.tab").c_str(), &created), 0);
+        EXPECT_EQ(created.st_mode & 07777, 0666U & ~std::stoul(mask, nullptr, 8));
+    }
+}
+
 TEST(Program, ExistingOutputIsReplaced) {
     ScratchDir dir;
     dir.write("notes.txt", "new\n");
