@@ -112,21 +112,31 @@ size_t text_prefix(const char *text, size_t size, size_t limit) {
 
 void report_error(const char *what) { report_problem(what, std::strerror(errno)); }
 
-void report_line(const char *text) {
-    static char line[DIAGNOSTIC_LENGTH];
-    constexpr std::string_view PROGRAM = "tabexpand: ";
-    const size_t length =
-        text_prefix(text, std::strlen(text), DIAGNOSTIC_LENGTH - PROGRAM.size() - 1);
-    char *end = std::copy(PROGRAM.begin(), PROGRAM.end(), line);
-    end = std::copy_n(text, length, end);
+namespace {
+
+constexpr std::string_view PROGRAM = "tabexpand: ";
+
+// The diagnostic line being built: PROGRAM, then the caller's text.
+char diagnostic[DIAGNOSTIC_LENGTH];
+
+char *start_diagnostic() { return std::copy(PROGRAM.begin(), PROGRAM.end(), diagnostic); }
+
+// Ends the line at end with its line feed and writes it in one write.
+void write_diagnostic(char *end) {
     *end++ = '\n';
     // Nowhere is left to report a failure of this write.
-    write_all(STDERR_FILENO, line, static_cast<size_t>(end - line));
+    write_all(STDERR_FILENO, diagnostic, static_cast<size_t>(end - diagnostic));
+}
+
+} // namespace
+
+void report_line(const char *text) {
+    const size_t length =
+        text_prefix(text, std::strlen(text), DIAGNOSTIC_LENGTH - PROGRAM.size() - 1);
+    write_diagnostic(std::copy_n(text, length, start_diagnostic()));
 }
 
 void report_problem(const char *what, const char *reason) {
-    static char line[DIAGNOSTIC_LENGTH];
-    constexpr std::string_view PROGRAM = "tabexpand: ";
     constexpr std::string_view SEPARATOR = ": ";
     constexpr std::string_view CUT = "...";
     size_t reason_length = text_prefix(reason, std::strlen(reason), DIAGNOSTIC_LENGTH / 2);
@@ -134,14 +144,10 @@ void report_problem(const char *what, const char *reason) {
     size_t what_length = std::strlen(what);
     bool cut = what_length > room;
     if (cut) what_length = text_prefix(what, what_length, room - CUT.size());
-    char *end = std::copy(PROGRAM.begin(), PROGRAM.end(), line);
-    end = std::copy_n(what, what_length, end);
+    char *end = std::copy_n(what, what_length, start_diagnostic());
     if (cut) end = std::copy(CUT.begin(), CUT.end(), end);
     end = std::copy(SEPARATOR.begin(), SEPARATOR.end(), end);
-    end = std::copy_n(reason, reason_length, end);
-    *end++ = '\n';
-    // Nowhere is left to report a failure of this write.
-    write_all(STDERR_FILENO, line, static_cast<size_t>(end - line));
+    write_diagnostic(std::copy_n(reason, reason_length, end));
 }
 
 void end_program(int status) {

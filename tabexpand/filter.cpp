@@ -5,8 +5,10 @@
 #include "output_name.h"
 #include "text_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -71,27 +73,31 @@ bool cannot_open(const char *name, const char *reason) {
 // Bytes of a name that the note of a surprising output name shows: longer
 // names are cut there, "..." marking the cut, so that the note fits a line.
 constexpr size_t NOTE_NAME_LENGTH = 4000;
+constexpr std::string_view CUT = "...";
+constexpr std::string_view COPIED_TO = " is copied to ";
+constexpr std::string_view NAME_ENDS = " (the name ends at its first '.')";
+// The longest note, its terminator included: two names cut, and the words.
+constexpr size_t NOTE_LENGTH =
+    2 * (NOTE_NAME_LENGTH + CUT.size()) + COPIED_TO.size() + NAME_ENDS.size() + 1;
+static_assert(NOTE_LENGTH + sizeof "tabexpand: " <= DIAGNOSTIC_LENGTH,
+              "a note fits a diagnostic line whole");
 
 // Says once on standard error where the copy goes when the name's cut at its
 // first '.' is surprising (output_name_surprises).
 void report_surprising_name(const char *input_name, const char *output_name) {
     if (!output_name_surprises(input_name)) return;
-    static char note[2 * (NOTE_NAME_LENGTH + 3) + 64];
+    static char note[NOTE_LENGTH];
     char *end = note;
-    auto add = [&end](const char *text) {
-        const size_t size = std::strlen(text);
-        const size_t shown = text_prefix(text, size, NOTE_NAME_LENGTH);
-        std::memcpy(end, text, shown);
-        end += shown;
-        if (shown < size) {
-            std::memcpy(end, "...", 3);
-            end += 3;
-        }
+    auto add_name = [&end](const char *name) {
+        const size_t size = std::strlen(name);
+        const size_t shown = text_prefix(name, size, NOTE_NAME_LENGTH);
+        end = std::copy_n(name, shown, end);
+        if (shown < size) end = std::copy(CUT.begin(), CUT.end(), end);
     };
-    add(input_name);
-    add(" is copied to ");
-    add(output_name);
-    add(" (the name ends at its first '.')");
+    add_name(input_name);
+    end = std::copy(COPIED_TO.begin(), COPIED_TO.end(), end);
+    add_name(output_name);
+    end = std::copy(NAME_ENDS.begin(), NAME_ENDS.end(), end);
     *end = '\0';
     report_line(note);
 }

@@ -220,6 +220,52 @@ TEST(FailureOrder, WriteFailureOfEarlierTextIsSaidBeforeALaterReadError) {
     }
 }
 
+// A read error first, then the write of the rest of the text at the close
+// fails: both are said, in that order. The rest is written directly (the
+// output a link to /dev/full, which no thread writes; the read fails within
+// the first transfer) or given back by the second thread, or written without
+// one (a size limit inside the last, partial transfer).
+TEST(FailureOrder, ReadErrorThenAFailedLastWriteAreBothSaid) {
+    const BigText text = big_text(60000);
+    auto read_fails = [](long after) {
+        return "FAIL_READ_PATH=\"$PWD/notes.txt\" FAIL_READ_AFTER=" + std::to_string(after) +
+               " exec \"$0\" \"$@\"";
+    };
+    ASSERT_GT(expansion(text.input.substr(0, 600000)).size(), 600U * 1024);
+    struct Case {
+        const char *name;
+        long after;
+        std::string script;
+        const char *reason;
+    } cases[] = {
+        {"Device", 100000, with_faults(WRITERS[0]) + read_fails(100000), "No space left on device"},
+        {"SecondThread", 600000,
+         "trap '' XFSZ; ulimit -f 600; " + with_faults(WRITERS[0]) + read_fails(600000),
+         "File too large"},
+        {"NoThread", 600000,
+         "trap '' XFSZ; ulimit -f 600; " + with_faults(WRITERS[1]) + read_fails(600000),
+         "File too large"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        dir.write("notes.txt", text.input);
+        const bool device = std::string(c.name) == "Device";
+        if (device) {
+            ASSERT_EQ(symlink("/dev/full", dir.file("notes.tab").c_str()), 0);
+        }
+        RunResult run = run_in_shell(dir, c.script, {"notes.txt"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, std::string("tabexpand: notes.txt: Input/output error\n"
+                                       "tabexpand: notes.tab: ") +
+                               c.reason + "\n");
+        if (!device) {
+            const std::string read = text.input.substr(0, static_cast<size_t>(c.after));
+            EXPECT_TRUE(dir.read("notes.tab") == expansion(read).substr(0, 600U * 1024));
+        }
+    }
+}
+
 // Once a transfer of the .tab has failed on the second thread, the pieces
 // copied after it will not be written, and they get no mark. The input is a
 // FIFO fed in two parts: the first fills more than a transfer, which fails at

@@ -26,7 +26,8 @@ TEST(OutputNameSurprises, WhenTheCopyLeavesTheFolderOrHasNoName) {
                              "src/.profile", "..\\NOTES.TXT", "a./b", ".", "./x", "/.d/f"})
         EXPECT_TRUE(output_name_surprises(name)) << name;
     for (const char *name : {"notes.txt", "README", "src/a.c", "a/b/c.d.e", "DATA.OLD.TXT",
-                             "trailing.", "CON:", "B:PROG.ASM", "/tmp/x.y", "", "a/b"})
+                             "trailing.", "CON:", "B:PROG.ASM", "/tmp/x.y", "", "a/b",
+                             "my notes .txt", "v1-.c", "f(1).txt", "a/b+.c"})
         EXPECT_FALSE(output_name_surprises(name)) << name;
 }
 

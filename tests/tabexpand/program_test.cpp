@@ -144,6 +144,7 @@ TEST(Program, IgnoredWordsAreNamedOnceAndCut) {
         {"OneByteMoreIsCut",
          {std::string(99, 'a'), std::string(101, 'b')},
          IGNORED + std::string(99, 'a') + " ...\n"},
+        {"OneByteFirstWordAndTheSeparatorCount", {"x", std::string(199, 'b')}, IGNORED + "x ...\n"},
         {"CutKeepsCharactersWhole", {"x" + wide}, IGNORED + "x" + wide.substr(0, 198) + "...\n"},
     };
     for (const Case &c : cases) {
@@ -280,6 +281,22 @@ TEST(Program, NoteOfLongNamesIsCut) {
                            output.substr(0, 4000) + "... (the name ends at its first '.')\n");
 }
 
+// The output is created as an ordinary file: read and write for all that the
+// umask lets through, and never executable.
+TEST(Program, OutputIsCreatedWithOrdinaryPermissions) {
+    for (const char *mask : {"000", "022", "077"}) {
+        SCOPED_TRACE(mask);
+        ScratchDir dir;
+        dir.write("notes.txt", "a\tb\n");
+        RunResult run =
+            run_in_shell(dir, std::string("umask ") + mask + "; exec \"$0\" \"$@\"", {"notes.txt"});
+        EXPECT_EQ(run.status, 0);
+        struct stat created {};
+        ASSERT_EQ(stat(dir.file("notes.tab").c_str(), &created), 0);
+        EXPECT_EQ(created.st_mode & 07777, 0666U & ~std::stoul(mask, nullptr, 8));
+    }
+}
+
 TEST(Program, ExistingOutputIsReplaced) {
     ScratchDir dir;
     dir.write("notes.txt", "new\n");
@@ -356,6 +373,9 @@ TEST(Program, DiagnosticOfAVeryLongNameIsCutAndWellFormed) {
         const std::string suffix = "...: File name too long\n";
         ASSERT_LE(run.err.size(), 8192U);
         ASSERT_GE(run.err.size(), 8190U) << "cut no shorter than a character needs";
+        if (name[1] != wide[0]) {
+            EXPECT_EQ(run.err.size(), 8192U) << "a name of single bytes fills the line";
+        }
         ASSERT_EQ(run.err.substr(0, prefix.size()), prefix);
         ASSERT_EQ(run.err.substr(run.err.size() - suffix.size()), suffix);
         const std::string shown =
@@ -684,8 +704,56 @@ TEST(Program, MarksReachATerminalDuringTheCopy) {
     EXPECT_EQ(dir.read("in.tab"), "a   b\r\nc   d\r\ne   f\r\n");
 }
 
+// On a terminal the marks are written at most ten times a second: lines that
+// arrive every 10 ms reach the terminal's marks in about one write per tenth
+// of a second, not one per line.
+TEST(Program, MarksReachATerminalAtMostTenTimesASecond) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo(dir.file("in.fifo").c_str(), 0600), 0);
+    RawPty terminal;
+    RunResult run;
+    std::thread program([&] {
+        RunOptions options;
+        options.cwd = dir.path();
+        options.stdout_path = terminal.slave_name();
+        run = run_program(TABEXPAND_BIN, {"in.fifo"}, options);
+    });
+    constexpr int LINES = 100;
+    const size_t all = marks(LINES + 1).size();
+    std::vector<RawPty::Chunk> chunks;
+    std::thread reader([&] {
+        size_t got = 0;
+        while (got < all) {
+            std::vector<RawPty::Chunk> more =
+                terminal.read_until(' ', std::chrono::milliseconds(5000));
+            if (more.empty()) break;
+            for (const RawPty::Chunk &chunk : more) got += chunk.bytes.size();
+            chunks.insert(chunks.end(), more.begin(), more.end());
+        }
+    });
+    const int feed = open(dir.file("in.fifo").c_str(), O_WRONLY);
+    ASSERT_GE(feed, 0);
+    for (int i = 0; i < LINES; ++i) {
+        EXPECT_EQ(write(feed, "\tx\n", 3), 3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    close(feed);
+    program.join();
+    reader.join();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(joined(chunks), marks(LINES + 1));
+    ASSERT_FALSE(chunks.empty());
+    const auto tenths =
+        std::chrono::duration_cast<std::chrono::milliseconds>(chunks.back().at - chunks.front().at)
+            .count() /
+        100;
+    EXPECT_LE(static_cast<long>(chunks.size()), tenths + 3)
+        << "writes to the terminal over " << tenths << " tenths of a second";
+}
+
 // Marks held back for the tenth of a second are written before the program
-// waits for input typed on a terminal, so each line typed shows its mark.
+// waits for input typed on a terminal, so each line typed shows its mark, and
+// so does a stretch of 254 characters, which fills a piece without a line end.
 TEST(Program, MarksShowBeforeWaitingForTypedInput) {
     ScratchDir dir;
     RawPty terminal;
@@ -700,10 +768,11 @@ TEST(Program, MarksShowBeforeWaitingForTypedInput) {
     };
     EXPECT_EQ(type("a\n"), "* ");
     EXPECT_EQ(type("b\tc\n"), "* ") << "the second mark comes within the tenth of a second";
+    EXPECT_EQ(type(std::string(254, 'x')), "* ") << "a piece that ends with its room, at once";
     EXPECT_EQ(type("\x1a"), "* ");
     program.join();
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(dir.read("CON:.tab"), "a\r\nb   c\r\n");
+    EXPECT_EQ(dir.read("CON:.tab"), "a\r\nb   c\r\n" + std::string(254, 'x'));
 }
 
 } // namespace
