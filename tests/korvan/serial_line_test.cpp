@@ -486,6 +486,39 @@ TEST_F(SerialLine, OneTerminalReachedByTwoNamesIsSavedOnceAndRestored) {
     }
 }
 
+// The serial device and F on two terminals: each is set raw for the send
+// and put back, as there is room for one terminal for each channel.
+TEST_F(SerialLine, TwoTerminalsAreEachSetRawAndPutBack) {
+    ASSERT_EQ(korvan(dir, {"in.bin", "F", "ref.hex"}).status, 0);
+    const std::string stream = dir.read("ref.hex");
+    DefaultPty aux, file;
+    aux.set_slow_with_flow_control();
+    file.set_slow_with_flow_control();
+    const termios aux_before = aux.settings(), file_before = file.settings();
+    RunResult r;
+    std::thread run([&] {
+        r = korvan(dir, {"in.bin", "A", "F", file.slave_name(), "W", "1"}, aux_on(aux));
+    });
+    Received on_file;
+    std::thread file_reader([&] { on_file = receive_until_end(file); });
+    const Received on_aux = receive_until_end(aux);
+    file_reader.join();
+    run.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    const struct {
+        const char *which;
+        const Received &got;
+        const termios &before;
+        const DefaultPty &line;
+    } terminals[] = {{"A", on_aux, aux_before, aux}, {"F", on_file, file_before, file}};
+    for (const auto &t : terminals) {
+        SCOPED_TRACE(t.which);
+        EXPECT_EQ(t.got.bytes, stream);
+        expect_raw_for_the_send(t.got.first_seen);
+        expect_same_settings(t.before, t.line.settings());
+    }
+}
+
 TEST(SerialLineProgress, NotDrawnWhenAChannelWritesToStandardErrorsTerminal) {
     ScratchDir dir;
     dir.write("in.bin", std::string(40, '\x33')); // 120 characters, 1.17 s at W 100
