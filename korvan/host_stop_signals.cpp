@@ -10,11 +10,12 @@ namespace {
 
 // Every signal whose default action ends the process and that a user, a
 // shell, a supervisor or a limit sends: the terminal's keys (INT, QUIT),
-// hang-up, kill and its like (TERM, USR1, USR2, PWR, POLL), the timers
-// (ALRM, VTALRM, PROF), the CPU-time limit (XCPU), and the real-time
-// signals, which are added at run time. Left out: the faults that the
-// program itself raises (SEGV, BUS, FPE, ILL, TRAP, SYS, ABRT), and PIPE and
-// XFSZ, which are ignored so that a write fails instead (host_start).
+// the hang-up (HUP), the requests of kill(1) and its like (TERM, USR1,
+// USR2, PWR, POLL), the timers (ALRM, VTALRM, PROF), the CPU-time limit
+// (XCPU), and the real-time signals, which are added at run time. Left out:
+// the faults that the program itself raises (SEGV, BUS, FPE, ILL, TRAP,
+// SYS, ABRT), and PIPE and XFSZ, which are ignored so that a write fails
+// instead (host_start).
 constexpr int STOP_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2,
                                 SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPWR,  SIGPOLL};
 

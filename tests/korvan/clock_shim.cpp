@@ -6,15 +6,17 @@
 //   KORVAN_LATE_NS         ...by this much, as on a busy machine
 //   KORVAN_CLOCK_REPORT    a file that gets, when the process exits, the
 //                          sleeps made, those whose deadline was not a valid
-//                          time, and the least and the most time from the
-//                          call to its deadline (ns), as words:
-//                          "sleeps N invalid N ahead MIN MAX"
+//                          time, and the least, the median and the most time
+//                          from the call to its deadline (ns), as words:
+//                          "sleeps N invalid N ahead MIN MEDIAN MAX"
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <dlfcn.h>
+#include <iterator>
 
 namespace {
 
@@ -40,6 +42,9 @@ using Sleep = int (*)(clockid_t, int, const timespec *, timespec *);
 
 long long sleeps, invalid;
 long long least_ahead = LLONG_MAX, most_ahead = LLONG_MIN;
+// The times ahead of the first sleeps, for their median.
+long long aheads[1 << 16];
+size_t aheads_kept;
 
 long long ns_of(const timespec &t) { return t.tv_sec * SECOND_NS + t.tv_nsec; }
 
@@ -59,8 +64,10 @@ struct Report {
         if (path == nullptr) return;
         FILE *f = fopen(path, "w");
         if (f == nullptr) return;
-        fprintf(f, "sleeps %lld invalid %lld ahead %lld %lld\n", sleeps, invalid,
-                sleeps > 0 ? least_ahead : 0, sleeps > 0 ? most_ahead : 0);
+        std::nth_element(aheads, aheads + aheads_kept / 2, aheads + aheads_kept);
+        fprintf(f, "sleeps %lld invalid %lld ahead %lld %lld %lld\n", sleeps, invalid,
+                sleeps > 0 ? least_ahead : 0, aheads_kept > 0 ? aheads[aheads_kept / 2] : 0,
+                sleeps > 0 ? most_ahead : 0);
         fclose(f);
     }
 } report;
@@ -86,6 +93,7 @@ extern "C" int clock_nanosleep(clockid_t clock, int flags, const timespec *reque
     const long long ahead = deadline - true_monotonic_ns();
     if (ahead < least_ahead) least_ahead = ahead;
     if (ahead > most_ahead) most_ahead = ahead;
+    if (aheads_kept < std::size(aheads)) aheads[aheads_kept++] = ahead;
     if (sleeps <= setting("KORVAN_LATE_SLEEPS")) deadline += setting("KORVAN_LATE_NS");
     const timespec at = timespec_of(deadline);
     return next<Sleep>("clock_nanosleep")(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, remain);

@@ -42,14 +42,15 @@ double timer_share(int count) {
 }
 
 struct ClockReport {
-    long long sleeps = -1, invalid = -1, least_ahead = 0, most_ahead = 0;
+    long long sleeps = -1, invalid = -1, least_ahead = 0, median_ahead = 0, most_ahead = 0;
 };
 
 ClockReport read_report(const std::string &text) {
     ClockReport r;
     std::istringstream words(text);
     std::string sleeps, invalid, ahead;
-    words >> sleeps >> r.sleeps >> invalid >> r.invalid >> ahead >> r.least_ahead >> r.most_ahead;
+    words >> sleeps >> r.sleeps >> invalid >> r.invalid >> ahead >> r.least_ahead >>
+        r.median_ahead >> r.most_ahead;
     return r;
 }
 
@@ -119,6 +120,20 @@ TEST(Pause, SleepsThroughTheRunAndCostsAboutWhatTheTimerCosts) {
         // at W 10.
         EXPECT_LT(p.cpu_share, timer + 0.3) << "the timer costs " << timer;
     }
+}
+
+// Every wake-up 0.8 ms late: the sleeps learn to aim that much early, as far
+// as a quarter of each pause of 1 ms must still be slept, so that most
+// pauses end about 0.1 ms late instead of 0.8 ms.
+TEST(Pause, SleepsAimEarlyByHowLateTheWakeUpsCome) {
+    ScratchDir dir;
+    dir.write("in.bin", random_image(400));
+    const PacedRun p = paced_run(dir, 10, {"KORVAN_LATE_SLEEPS=1000000", "KORVAN_LATE_NS=800000"});
+    EXPECT_EQ(p.run.status, 0) << p.run.err;
+    EXPECT_GE(p.clock.sleeps, pauses_of(400) * 9 / 10);
+    // Without learning, each would aim 0.95 ms ahead, as an idle machine's
+    // wake-ups would have it; with the most lead a pause allows, 0.25 ms.
+    EXPECT_LE(p.clock.median_ahead, 400'000);
 }
 
 // The deadline of each sleep, as whole seconds and nanoseconds, after 30 and

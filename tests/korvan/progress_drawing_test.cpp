@@ -29,11 +29,13 @@ struct Terminals {
 
 // Runs the program with standard error on `err` and, if given, standard
 // output on `out`, reading both terminals while it runs.
-Terminals run_on(const std::vector<std::string> &args, RawPty &err, RawPty *out = nullptr) {
+Terminals run_on(const std::vector<std::string> &args, RawPty &err, RawPty *out = nullptr,
+                 const std::vector<std::string> &env = {}) {
     ScratchDir dir;
     dir.write("in.bin", IMAGE);
     RunOptions options;
     options.env = {"KORVAN_AUX=/nonexistent/aux"};
+    options.env.insert(options.env.end(), env.begin(), env.end());
     options.stderr_path = err.slave_name();
     if (out != nullptr) options.stdout_path = out->slave_name();
     Terminals t;
@@ -86,6 +88,18 @@ TEST(ProgressDrawing, DrawnWhenTheHexIsShownOnAnotherTerminal) {
         EXPECT_NE(t.out.find(":00000001FF\r\r\n"), std::string::npos) << t.out;
         EXPECT_EQ(t.out.find("Sent"), std::string::npos);
     }
+}
+
+// Without /proc (a chroot, a container that does not mount it) the line
+// opens standard error's terminal by its name instead.
+TEST(ProgressDrawing, DrawnWithoutProc) {
+    RawPty terminal;
+    const Terminals t =
+        run_on({"in.bin", "F", "out.hex", "W", "100"}, terminal, nullptr,
+               {"LD_PRELOAD=" NO_PROC_SHIM, "ASAN_OPTIONS=verify_asan_link_order=0"});
+    EXPECT_EQ(t.run.status, 0) << t.run.err;
+    EXPECT_EQ(t.err.rfind("\rSent 0 of 120 characters (0%)", 0), 0u) << t.err;
+    EXPECT_EQ(t.err.back(), '\r') << "erased at the end";
 }
 
 // The first drawing shows the plan rounded up to the second. Each later
@@ -142,36 +156,53 @@ TEST(ProgressDrawing, ShowsThePlannedTimeLeftRoundedUp) {
     }
 }
 
-// A send planned to take hours shows its times as h:mm:ss. The program is
-// stopped once the first drawing is in.
+// A send planned to take an hour or more shows its times as h:mm:ss, a
+// shorter one as m:ss. The program is stopped once the first drawing is in.
 TEST(ProgressDrawing, HoursShownAsHoursMinutesAndSeconds) {
-    ScratchDir dir;
-    // 1200 bytes make 2908 characters; at W and M 32767 each waits 3.2767 s,
-    // 9528.6 s in all.
-    dir.write("in.bin", std::string(1200, '\x55'));
-    RawPty terminal;
-    RunOptions options;
-    options.stderr_path = terminal.slave_name();
-    RunResult run;
-    // The time limit ends the program should the test fail to.
-    std::thread program([&] {
-        run = korvan_script(
-            dir, R"(timeout 60 "$0" in.bin F out.hex W 32767 M 32767 & echo $! >pid; wait)",
-            options);
-    });
-    std::string drawn;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (drawn.find(" left") == std::string::npos && std::chrono::steady_clock::now() < deadline)
-        drawn += joined(terminal.read_until('t', 1s));
-    std::string pid;
-    while (pid.empty() && std::chrono::steady_clock::now() < deadline) {
-        if (dir.exists("pid")) pid = dir.read("pid");
-        if (pid.empty()) std::this_thread::sleep_for(10ms);
+    struct Case {
+        const char *why;
+        size_t image_size;
+        const char *words;
+        std::string first;
+    };
+    const Case cases[] = {
+        {"1200 bytes make 2908 characters; at W and M 32767 each waits 3.2767 s, 9528.6 s in all",
+         1200, "W 32767 M 32767", "\rSent 0 of 2908 characters (0%), 0:00 elapsed, 2:38:49 left"},
+        // One-byte records: 13 characters, then the CR's pause of 1 s.
+        {"3598 records and the end record at M 10000: 3599 s", 3598, "B 1 M 10000",
+         "\rSent 13 of 53984 characters (0%), 0:00 elapsed, 59:59 left"},
+        {"3599 records and the end record at M 10000: 3600 s", 3599, "B 1 M 10000",
+         "\rSent 13 of 53999 characters (0%), 0:00 elapsed, 1:00:00 left"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        ScratchDir dir;
+        dir.write("in.bin", std::string(c.image_size, '\x55'));
+        RawPty terminal;
+        RunOptions options;
+        options.stderr_path = terminal.slave_name();
+        RunResult run;
+        // The time limit ends the program should the test fail to.
+        std::thread program([&] {
+            run = korvan_script(dir,
+                                std::string("timeout 60 \"$0\" in.bin F out.hex ") + c.words +
+                                    " & echo $! >pid; wait",
+                                options);
+        });
+        std::string drawn;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (drawn.find(" left") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            drawn += joined(terminal.read_until('t', 1s));
+        std::string pid;
+        while (pid.empty() && std::chrono::steady_clock::now() < deadline) {
+            if (dir.exists("pid")) pid = dir.read("pid");
+            if (pid.empty()) std::this_thread::sleep_for(10ms);
+        }
+        if (!pid.empty()) kill(std::stoi(pid), SIGTERM);
+        program.join();
+        EXPECT_EQ(drawn.substr(0, drawn.find(" left") + 5), c.first);
     }
-    if (!pid.empty()) kill(std::stoi(pid), SIGTERM);
-    program.join();
-    const std::string first = drawn.substr(0, drawn.find(" left") + 5);
-    EXPECT_EQ(first, "\rSent 0 of 2908 characters (0%), 0:00 elapsed, 2:38:49 left");
 }
 
 // The line keeps the last column free and is cut to the rest: nothing on a

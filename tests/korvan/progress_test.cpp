@@ -249,23 +249,34 @@ TEST(ProgressLine, InputOfUnknownSizeShowsCountAndTimeOnly) {
 
 // A send planned to take a second or more keeps the line: a one-byte image
 // makes two record lines, and M 5000 a pause of 0.5 s before each CR,
-// exactly one second in all; at M 4999 the plan is 0.2 ms short of it.
-TEST(ProgressLine, KeptFromAPlanOfExactlyOneSecond) {
-    for (const auto &[count, kept] : {std::pair{"5000", true}, std::pair{"4999", false}}) {
-        SCOPED_TRACE(std::string("M ") + count);
+// exactly one second in all; at M 4999 the plan is 0.2 ms short of it. An
+// empty file is an input of known size too: its 13 characters at W 100 are
+// planned at 0.12 s.
+TEST(ProgressLine, KeptForAPlanOfASecondOrMore) {
+    struct Case {
+        std::string image;
+        std::vector<std::string> pauses;
+        std::string first; // the first drawing, empty for none
+    };
+    const Case cases[] = {
+        {"\x42", {"M", "5000"}, "\rSent 13 of 29 characters (44%), 0:00 elapsed, 0:01 left"},
+        {"\x42", {"M", "4999"}, ""},
+        {"", {"W", "100"}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.image.size()) + " bytes, " + c.pauses[0] + " " + c.pauses[1]);
         ScratchDir dir;
-        dir.write("in.bin", "\x42");
-        const Outcome o = paced_run(dir, {"in.bin", "F", "out.hex", "M", count}, true);
+        dir.write("in.bin", c.image);
+        std::vector<std::string> args{"in.bin", "F", "out.hex"};
+        args.insert(args.end(), c.pauses.begin(), c.pauses.end());
+        const Outcome o = paced_run(dir, args, true);
         EXPECT_EQ(o.run.status, 0);
-        EXPECT_EQ(o.file, ":0100000042BD\r\n:00000001FF\r\n\x1A");
-        // First drawn in the pause before the first CR.
-        if (kept)
-            EXPECT_EQ(
-                o.terminal.rfind("\rSent 13 of 29 characters (44%), 0:00 elapsed, 0:01 left", 0),
-                0u)
-                << o.terminal;
-        else
+        EXPECT_EQ(o.file.substr(o.file.size() - 14), ":00000001FF\r\n\x1A");
+        // First drawn in the first pause: the first CR's for M.
+        if (c.first.empty())
             EXPECT_EQ(o.terminal, "");
+        else
+            EXPECT_EQ(o.terminal.rfind(c.first, 0), 0u) << o.terminal;
     }
 }
 

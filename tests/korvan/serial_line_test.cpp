@@ -366,28 +366,49 @@ TEST_P(EndingSignalInAPacedSend, RestoresTheLineErasesTheProgressAndEndsBySignal
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalInAPacedSend, ::testing::ValuesIn(ENDING_SIGNALS),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// The erase of the progress line is dropped when standard error's terminal
-// takes no output (Ctrl-S, a stalled session): the line is put back first
-// and the process ends by the signal at once all the same.
+// Standard error's terminal takes no output (Ctrl-S, a stalled session),
+// from the first drawing on or after a diagnostic in the middle of the
+// send: the drawings that it cannot take are dropped and the send goes on;
+// at a signal the line is put back first, the erase of the progress line is
+// dropped, and the process ends by the signal at once all the same.
 TEST_F(SerialLine, EndingSignalWhileStandardErrorsTerminalIsStalledEndsAtOnce) {
-    for (const int stop : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(strsignal(stop));
+    const std::string warning = "korvan: warning: data past address FFFF wraps round to 0000\n";
+    const struct {
+        int stop;
+        bool after_warning; // from FFE0 the second record wraps round, some 80 characters in
+    } cases[] = {{SIGTERM, false}, {SIGINT, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.stop)) + (c.after_warning ? ", after a warning" : ""));
+        const int stop = c.stop;
         DefaultPty aux;
         aux.set_slow_with_flow_control();
         const termios before = aux.settings();
         RawPty terminal;
         const pid_t pid =
-            start_korvan(dir, {"in.bin", "A", "W", "10"}, aux.slave_name(), terminal.slave_name());
-        std::thread drain([&] { aux.read_until('\x1A', 30s); });
-        // The line is drawn; then the terminal stops taking output.
-        EXPECT_NE(joined(terminal.read_until('S', 30s)).find("\rS"), std::string::npos);
+            start_korvan(dir, {"in.bin", "A", "L", c.after_warning ? "FFE0" : "0", "W", "10"},
+                         aux.slave_name(), terminal.slave_name());
+        std::vector<RawPty::Chunk> sent;
+        std::thread drain([&] { sent = aux.read_until('\x1A', 30s); });
+        // The line drawn (again after the warning); then the terminal stops
+        // taking output.
+        std::string shown;
+        const auto drawn_by = steady_clock::now() + 30s;
+        auto drawn = [&] {
+            const size_t from = c.after_warning ? shown.find(warning) : 0;
+            return from != std::string::npos && shown.find("\rS", from) != std::string::npos;
+        };
+        while (!drawn() && steady_clock::now() < drawn_by)
+            shown += joined(terminal.read_until('S', 1s));
+        ASSERT_TRUE(drawn()) << shown;
         ASSERT_EQ(tcflow(terminal.slave(), TCOOFF), 0);
-        std::this_thread::sleep_for(200ms);
+        const auto stalled = steady_clock::now();
+        std::this_thread::sleep_for(400ms);
         ASSERT_EQ(kill(pid, stop), 0);
-        const auto deadline = steady_clock::now() + 1s;
+        const auto signalled = steady_clock::now();
         int status = 0;
         pid_t ended = 0;
-        while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && steady_clock::now() < deadline)
+        while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
+               steady_clock::now() < signalled + 1s)
             std::this_thread::sleep_for(10ms);
         const termios after = aux.settings();
         tcflow(terminal.slave(), TCOON);
@@ -396,6 +417,11 @@ TEST_F(SerialLine, EndingSignalWhileStandardErrorsTerminalIsStalledEndsAtOnce) {
         }
         ASSERT_EQ(write(aux.slave(), "\x1A", 1), 1); // ends the drain
         drain.join();
+        size_t sent_while_stalled = 0;
+        for (const auto &chunk : sent)
+            if (chunk.at > stalled + 200ms && chunk.at < signalled)
+                sent_while_stalled += chunk.bytes.size();
+        EXPECT_GE(sent_while_stalled, 20u) << "the send stopped with the terminal";
         EXPECT_EQ(ended, pid) << "still running a second after the signal";
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == stop) << status;
         expect_same_settings(before, after);
@@ -513,6 +539,39 @@ TEST_F(SerialLine, FileHoldsWhatWentOutOnTheLineWhenASendIsStopped) {
     EXPECT_TRUE(file == full.substr(0, file.size())) << "the start of the stream";
     EXPECT_TRUE(file.size() >= 2 && file.substr(file.size() - 2) == "\r\n") << "whole records";
     expect_same_settings(before, aux.settings());
+}
+
+// The serial device and F on two terminals: each is set raw for the send
+// and put back, as there is room for one terminal for each channel.
+TEST_F(SerialLine, TwoTerminalsAreEachSetRawAndPutBack) {
+    ASSERT_EQ(korvan(dir, {"in.bin", "F", "ref.hex"}).status, 0);
+    const std::string stream = dir.read("ref.hex");
+    DefaultPty aux, file;
+    aux.set_slow_with_flow_control();
+    file.set_slow_with_flow_control();
+    const termios aux_before = aux.settings(), file_before = file.settings();
+    RunResult r;
+    std::thread run([&] {
+        r = korvan(dir, {"in.bin", "A", "F", file.slave_name(), "W", "1"}, aux_on(aux));
+    });
+    Received on_file;
+    std::thread file_reader([&] { on_file = receive_until_end(file); });
+    const Received on_aux = receive_until_end(aux);
+    file_reader.join();
+    run.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    const struct {
+        const char *which;
+        const Received &got;
+        const termios &before;
+        const DefaultPty &line;
+    } terminals[] = {{"A", on_aux, aux_before, aux}, {"F", on_file, file_before, file}};
+    for (const auto &t : terminals) {
+        SCOPED_TRACE(t.which);
+        EXPECT_EQ(t.got.bytes, stream);
+        expect_raw_for_the_send(t.got.first_seen);
+        expect_same_settings(t.before, t.line.settings());
+    }
 }
 
 TEST(SerialLineProgress, NotDrawnWhenAChannelWritesToStandardErrorsTerminal) {
