@@ -1,7 +1,10 @@
-// Preloaded into a program under test (LD_PRELOAD): opening /dev/null fails
-// with EACCES, as on a system whose /dev is mounted without device access.
-// Every other name opens as usual. The open calls that a build may make are
-// all covered: the plain ones and those of a build with _FORTIFY_SOURCE.
+// Preloaded into a program under test (LD_PRELOAD): opening a name that
+// begins with REFUSED_PREFIX fails with REFUSED_ERRNO, both set where the
+// library is built: /dev/null with EACCES, as on a system whose /dev is
+// mounted without device access; anything under /proc/ with ENOENT, as in a
+// chroot or a container that does not mount it. Every other name opens as
+// usual. The open calls that a build may make are all covered: the plain
+// ones and those of a build with _FORTIFY_SOURCE.
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -13,8 +16,8 @@ namespace {
 using OpenFunction = int (*)(const char *, int, ...);
 
 int refuse_or_open(const char *path, int flags, mode_t mode) {
-    if (std::strcmp(path, "/dev/null") == 0) {
-        errno = EACCES;
+    if (std::strncmp(path, REFUSED_PREFIX, sizeof REFUSED_PREFIX - 1) == 0) {
+        errno = REFUSED_ERRNO;
         return -1;
     }
     static const auto next = reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, "open"));
