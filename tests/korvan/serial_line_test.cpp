@@ -222,7 +222,9 @@ TEST_F(SerialLine, RunsThatFailAreLeftAsFound) {
         EXPECT_EQ(r.status, 1);
         if (c.sends) {
             EXPECT_EQ(got.bytes, stream);
-            expect_raw_for_the_send(got.first_seen);
+            // An unpaced send may be over, and the line put back, before
+            // its first bytes are read: only a paced one is looked at.
+            if (c.words.find(" W ") != std::string::npos) expect_raw_for_the_send(got.first_seen);
         }
         expect_same_settings(before, aux.settings());
         if (c.file_kept != std::string::npos) {
