@@ -674,6 +674,18 @@ TEST(Program, MarksReachATerminalWhole) {
     EXPECT_EQ(dir.read("notes.tab"), text.output);
 }
 
+// Starts the program on name in dir, its standard output on the terminal;
+// the thread ends with the program, its result in run.
+std::thread start_on_terminal(const ScratchDir &dir, const char *name, const RawPty &terminal,
+                              RunResult &run) {
+    return std::thread([&dir, name, &terminal, &run] {
+        RunOptions options;
+        options.cwd = dir.path();
+        options.stdout_path = terminal.slave_name();
+        run = run_program(TABEXPAND_BIN, {name}, options);
+    });
+}
+
 // On a terminal the marks are shown during the copy, not only at its end: the
 // marks of a first part of the text reach the terminal while the program
 // waits for the rest, here from a FIFO that is not a terminal.
@@ -682,12 +694,7 @@ TEST(Program, MarksReachATerminalDuringTheCopy) {
     ASSERT_EQ(mkfifo(dir.file("in.fifo").c_str(), 0600), 0);
     RawPty terminal;
     RunResult run;
-    std::thread program([&] {
-        RunOptions options;
-        options.cwd = dir.path();
-        options.stdout_path = terminal.slave_name();
-        run = run_program(TABEXPAND_BIN, {"in.fifo"}, options);
-    });
+    std::thread program = start_on_terminal(dir, "in.fifo", terminal, run);
     const int feed = open(dir.file("in.fifo").c_str(), O_WRONLY);
     ASSERT_GE(feed, 0);
     const std::string first = "a\tb\nc\td\n";
@@ -712,12 +719,7 @@ TEST(Program, MarksReachATerminalAtMostTenTimesASecond) {
     ASSERT_EQ(mkfifo(dir.file("in.fifo").c_str(), 0600), 0);
     RawPty terminal;
     RunResult run;
-    std::thread program([&] {
-        RunOptions options;
-        options.cwd = dir.path();
-        options.stdout_path = terminal.slave_name();
-        run = run_program(TABEXPAND_BIN, {"in.fifo"}, options);
-    });
+    std::thread program = start_on_terminal(dir, "in.fifo", terminal, run);
     constexpr int LINES = 100;
     const size_t all = marks(LINES + 1).size();
     std::vector<RawPty::Chunk> chunks;
