@@ -182,11 +182,15 @@ TEST(ProgressDrawing, HoursShownAsHoursMinutesAndSeconds) {
         RunOptions options;
         options.stderr_path = terminal.slave_name();
         RunResult run;
-        // The time limit ends the program should the test fail to.
+        // The pid is the program's own, so that the test's SIGTERM reaches it
+        // and not a wrapper that could die before passing it on; a sleeper
+        // that holds none of the run's pipes ends the program should the
+        // test fail to.
         std::thread program([&] {
             run = korvan_script(dir,
-                                std::string("timeout 60 \"$0\" in.bin F out.hex ") + c.words +
-                                    " & echo $! >pid; wait",
+                                std::string("\"$0\" in.bin F out.hex ") + c.words +
+                                    " & p=$!; echo $p >pid; "
+                                    "(sleep 60; kill $p) </dev/null >/dev/null 2>&1 & wait $p",
                                 options);
         });
         std::string drawn;
