@@ -19,7 +19,7 @@ namespace {
 // serial device and the console, too, took everything sent to them.
 int finish_run(bool complete) {
     if (!aux_channel_close()) complete = false;
-    console_flush();
+    console_end();
     return complete && console_ok() ? 0 : 1;
 }
 
