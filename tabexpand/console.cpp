@@ -24,6 +24,9 @@ int console_is_terminal = -1;
 // Set when a write to standard output failed: nothing more is shown.
 bool console_failed = false;
 
+// Set when the last byte given to the console was not a line feed.
+bool console_line_open = false;
+
 // When the console was last written to a terminal.
 timespec console_shown_at{};
 
@@ -50,6 +53,7 @@ void console_put_bytes(const char *text, int length) {
         if (c == '\n') console_buffer[console_used++] = '\r';
         console_buffer[console_used++] = c;
     }
+    if (length > 0) console_line_open = text[length - 1] != '\n';
 }
 
 void show_on_terminal() {
@@ -67,7 +71,9 @@ void console_write_bytes(const char *text, int length) {
 
 void console_write_plain(const char *text) {
     console_flush();
-    if (!console_failed && !write_all(STDOUT_FILENO, text, std::strlen(text))) {
+    const size_t length = std::strlen(text);
+    if (length > 0) console_line_open = text[length - 1] != '\n';
+    if (!console_failed && !write_all(STDOUT_FILENO, text, length)) {
         console_failed = true;
         report_error("standard output");
     }
@@ -93,6 +99,7 @@ void console_write_marks(long count) {
         std::memcpy(console_buffer + console_used, marks, static_cast<size_t>(2 * now));
         console_used += static_cast<int>(2 * now);
         count -= now;
+        console_line_open = true;
     }
     if (!on_terminal()) return;
     timespec now{};
@@ -103,6 +110,12 @@ void console_write_marks(long count) {
 }
 
 void console_show_pending() { show_on_terminal(); }
+
+void console_end_line() {
+    if (!on_terminal()) return;
+    if (console_line_open) console_put_bytes("\n", 1);
+    show_on_terminal();
+}
 
 size_t text_prefix(const char *text, size_t size, size_t limit) {
     if (size <= limit) return size;
@@ -152,6 +165,7 @@ void report_problem(const char *what, const char *reason) {
 
 void end_program(int status) {
     block_writer_wait();
+    console_end_line();
     console_flush();
     if (status == 0 && console_failed) status = 1;
     _exit(status & 0xFF);

@@ -659,7 +659,9 @@ TEST(Program, FailedStandardOutputLeavesTheFileWhole) {
     }
 }
 
-// On a terminal the marks are shown in batches, but every one of them arrives.
+// On a terminal the marks are shown in batches, but every one of them arrives,
+// and a line end after the last, so that the shell's prompt starts a line of
+// its own.
 TEST(Program, MarksReachATerminalWhole) {
     ScratchDir dir;
     const BigText text = big_text(500);
@@ -670,7 +672,7 @@ TEST(Program, MarksReachATerminalWhole) {
     RunResult run = run_tabexpand(dir, {"notes.txt"}, options);
     EXPECT_EQ(run.status, 0);
     std::string shown = joined(terminal.read_until('\0', std::chrono::milliseconds(500)));
-    EXPECT_EQ(shown, marks(text.lines + 1));
+    EXPECT_EQ(shown, marks(text.lines + 1) + "\r\n");
     EXPECT_EQ(dir.read("notes.tab"), text.output);
 }
 
@@ -707,7 +709,8 @@ TEST(Program, MarksReachATerminalDuringTheCopy) {
     close(feed);
     program.join();
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(shown + joined(terminal.read_until('\0', std::chrono::milliseconds(500))), marks(4));
+    EXPECT_EQ(shown + joined(terminal.read_until('\0', std::chrono::milliseconds(500))),
+              marks(4) + "\r\n");
     EXPECT_EQ(dir.read("in.tab"), "a   b\r\nc   d\r\ne   f\r\n");
 }
 
@@ -721,11 +724,11 @@ TEST(Program, MarksReachATerminalAtMostTenTimesASecond) {
     RunResult run;
     std::thread program = start_on_terminal(dir, "in.fifo", terminal, run);
     constexpr int LINES = 100;
-    const size_t all = marks(LINES + 1).size();
+    const std::string shown = marks(LINES + 1) + "\r\n";
     std::vector<RawPty::Chunk> chunks;
     std::thread reader([&] {
         size_t got = 0;
-        while (got < all) {
+        while (got < shown.size()) {
             std::vector<RawPty::Chunk> more =
                 terminal.read_until(' ', std::chrono::milliseconds(5000));
             if (more.empty()) break;
@@ -743,7 +746,7 @@ TEST(Program, MarksReachATerminalAtMostTenTimesASecond) {
     program.join();
     reader.join();
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(joined(chunks), marks(LINES + 1));
+    EXPECT_EQ(joined(chunks), shown);
     ASSERT_FALSE(chunks.empty());
     const auto tenths =
         std::chrono::duration_cast<std::chrono::milliseconds>(chunks.back().at - chunks.front().at)
@@ -771,7 +774,9 @@ TEST(Program, MarksShowBeforeWaitingForTypedInput) {
     EXPECT_EQ(type("a\n"), "* ");
     EXPECT_EQ(type("b\tc\n"), "* ") << "the second mark comes within the tenth of a second";
     EXPECT_EQ(type(std::string(254, 'x')), "* ") << "a piece that ends with its room, at once";
-    EXPECT_EQ(type("\x1a"), "* ");
+    EXPECT_EQ(write(terminal.master(), "\x1a", 1), 1);
+    EXPECT_EQ(terminal.read_until_end("* \r\n", std::chrono::milliseconds(5000)), "* \r\n")
+        << "the last mark, and the line end at the end of the run";
     program.join();
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(dir.read("CON:.tab"), "a\r\nb   c\r\n" + std::string(254, 'x'));
