@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 #include <string_view>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -115,6 +117,30 @@ void console_end_line() {
     if (!on_terminal()) return;
     if (console_line_open) console_put_bytes("\n", 1);
     show_on_terminal();
+}
+
+namespace {
+
+// The device number of the terminal behind a descriptor, also when it is
+// reached as /dev/tty; -1 for anything else.
+long long terminal_number(int handle) {
+    if (isatty(handle) != 1) return -1;
+    unsigned int number = 0;
+    if (ioctl(handle, TIOCGDEV, &number) == 0) return number;
+    struct stat st {};
+    return fstat(handle, &st) == 0 ? static_cast<long long>(st.st_rdev) : -1;
+}
+
+} // namespace
+
+bool console_shares_stderr() {
+    struct stat out {};
+    struct stat err {};
+    if (fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 &&
+        out.st_dev == err.st_dev && out.st_ino == err.st_ino)
+        return true;
+    const long long terminal = terminal_number(STDOUT_FILENO);
+    return terminal >= 0 && terminal == terminal_number(STDERR_FILENO);
 }
 
 size_t text_prefix(const char *text, size_t size, size_t limit) {

@@ -38,6 +38,10 @@ void console_show_pending();
 // terminal gets nothing more. The end of the program does this too.
 void console_end_line();
 
+// Whether standard output and standard error reach the same place: one
+// terminal, by whatever names, or one file or pipe.
+bool console_shares_stderr();
+
 // The first write to standard output that fails is reported on standard error;
 // the console then shows nothing more, and the program ends with status 1.
 

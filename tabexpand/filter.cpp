@@ -7,12 +7,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
 namespace {
 
 constexpr const char *CANNOT_OPEN = "* Cannot Open: %s *\n";
+
+// How standard error points to the program's summary.
+#define HELP_POINTER "tabexpand --help shows the usage"
 
 // An argument of blanks and tabs alone, or an empty one, is no word.
 bool is_word(const char *argument) {
@@ -70,6 +74,17 @@ bool cannot_open(const char *name, const char *reason) {
     return false;
 }
 
+// The input cannot be opened, errno saying why. A name that begins with '-'
+// and is not there was likely meant as an option, which the program has not.
+bool input_cannot_open(const char *name) {
+    const int reason = errno;
+    if (reason != ENOENT || name[0] != '-') return cannot_open(name, std::strerror(reason));
+    static char because[256];
+    snprintf(because, sizeof because, "%s (the first word is always the input file; %s)",
+             std::strerror(reason), HELP_POINTER);
+    return cannot_open(name, because);
+}
+
 // Bytes of a name that the note of a surprising output name shows: longer
 // names are cut there, "..." marking the cut, so that the note fits a line.
 constexpr size_t NOTE_NAME_LENGTH = 4000;
@@ -121,7 +136,7 @@ int read_failed(const char *input_name, const char *output_name, TextFile *outpu
 
 bool open_copy_files(const char *input_name, const char *output_name, CopyFiles *files) {
     files->input = open_text_file(input_name, "r");
-    if (files->input == nullptr) return cannot_open(input_name, std::strerror(errno));
+    if (files->input == nullptr) return input_cannot_open(input_name);
     // Creating the output would empty the input before it is read.
     if (is_same_file(output_name, files->input))
         return cannot_open(output_name, "is the input file");
@@ -134,6 +149,10 @@ int run_filter(int argc, char **argv) {
     const char *input_name = first_word(argc, argv);
     if (input_name == nullptr) {
         console_write("** Need a filename **\t");
+        // Where standard error does not show the console text, it says why.
+        if (!console_shares_stderr())
+            report_problem("no input file",
+                           "the first word names the file to copy (" HELP_POINTER ")");
         return 1;
     }
     report_ignored_words(argc, argv, input_name);

@@ -19,6 +19,11 @@ namespace {
 
 const std::string NEED_A_FILENAME = "** Need a filename **\t";
 
+// What standard error says of a run without a file name where it does not
+// show the console text.
+const std::string NO_FILENAME_LINE = "tabexpand: no input file: the first word names the file to "
+                                     "copy (tabexpand --help shows the usage)\n";
+
 std::string cannot_open(const std::string &name) { return "* Cannot Open: " + name + " *\r\n"; }
 
 // Files of the folder, as "name=contents" lines, to show that nothing changed.
@@ -325,24 +330,80 @@ TEST(Program, WithoutAWordItAsksForAFilename) {
         RunResult run = run_tabexpand(dir, args);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, NEED_A_FILENAME);
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.err, NO_FILENAME_LINE);
         EXPECT_EQ(listing(dir, {".tab"}), ".tab missing\n");
     }
 }
 
-// The console names the file as typed; standard error adds the system's reason.
+// Where standard error already shows the console text (one terminal, by
+// whatever names, one file or one pipe) it adds nothing; elsewhere it says
+// why nothing was done.
+TEST(Program, MissingFilenameIsSaidWhereTheConsoleTextIsNotSeen) {
+    ScratchDir dir;
+    const struct {
+        const char *where;
+        const char *redirection; // of the run's standard output and error
+        std::string a, b;        // what a.txt and b.txt then hold
+    } scripts[] = {
+        {"one file", ">a.txt 2>&1", NEED_A_FILENAME, ""},
+        {"one pipe", "2>&1 | cat >a.txt", NEED_A_FILENAME, ""},
+        {"two files", ">a.txt 2>b.txt", NEED_A_FILENAME, NO_FILENAME_LINE},
+        {"a file beside a pipe", "2>a.txt | cat >b.txt", NO_FILENAME_LINE, NEED_A_FILENAME},
+    };
+    for (const auto &s : scripts) {
+        SCOPED_TRACE(s.where);
+        run_in_shell(dir, std::string(": >a.txt; : >b.txt; \"$0\" ") + s.redirection, {});
+        EXPECT_EQ(dir.read("a.txt"), s.a);
+        EXPECT_EQ(dir.read("b.txt"), s.b);
+    }
+    // The script opens the terminal as a new session's leader, which makes it
+    // the controlling terminal, /dev/tty; a zero byte marks the run's end.
+    const struct {
+        const char *where;
+        const char *redirection;
+        bool shared;
+    } terminals[] = {
+        {"one terminal", ">&3 2>&3", true},
+        {"the terminal as /dev/tty", ">/dev/tty 2>&3", true},
+        {"standard error apart from the terminal", ">&3", false},
+    };
+    for (const auto &t : terminals) {
+        SCOPED_TRACE(t.where);
+        RawPty terminal;
+        const std::string script = std::string("setsid -w bash -c 'exec 3<>\"$1\"; \"$0\" ") +
+                                   t.redirection + "; printf \"\\0\" >&3' \"$0\" \"$1\"";
+        RunResult run = run_in_shell(dir, script, {terminal.slave_name()});
+        EXPECT_EQ(joined(terminal.read_until('\0', std::chrono::milliseconds(10000))),
+                  NEED_A_FILENAME + "\r\n" + '\0');
+        EXPECT_EQ(run.err, t.shared ? "" : NO_FILENAME_LINE);
+    }
+}
+
+// The console names the file as typed; standard error adds the system's
+// reason, and for a missing name that begins with '-' that the program takes
+// no options.
 TEST(Program, InputThatCannotBeOpenedIsNamedAsTyped) {
     ScratchDir dir;
     mkdir(dir.file("folder.d").c_str(), 0755);
+    mkdir(dir.file("-folder").c_str(), 0755);
+    const std::string no_option =
+        " (the first word is always the input file; tabexpand --help shows the usage)";
     const std::string long_name = std::string(150, 'L') + ".txt";
     const std::string no_such_file = "No such file or directory";
     struct Case {
         std::string name;
         std::string reason;
     } cases[] = {
-        {"missing.txt", no_such_file},   {"folder.d", "Is a directory"},
-        {"./Missing.TXT", no_such_file}, {long_name, no_such_file},
+        {"missing.txt", no_such_file},
+        {"folder.d", "Is a directory"},
+        {"./Missing.TXT", no_such_file},
+        {long_name, no_such_file},
         {"CON", no_such_file},
+        {"-h", no_such_file + no_option},
+        {"--x.txt", no_such_file + no_option},
+        {"-", no_such_file + no_option},
+        {"-folder", "Is a directory"},
+        {"a-h", no_such_file},
     };
     for (const Case &c : cases) {
         RunResult run = run_tabexpand(dir, {c.name});
