@@ -132,6 +132,33 @@ int read_failed(const char *input_name, const char *output_name, TextFile *outpu
     return 1;
 }
 
+// A 0x1A that starts a piece ends the copy, as text files have it. Says
+// once, after the marks, where the copy ended when the input goes on after
+// it, and how many bytes were left out when the input's size is known. A
+// 0x1A that is the file's last byte leaves nothing out and is not said. Of
+// an input whose size is not known (a pipe, CON:) only what was read with
+// the 0x1A shows that more follows; nothing more is read to find out.
+void report_end_of_text(const char *input_name, TextFile *input, const EndOfText &end) {
+    if (end.at < 0) return;
+    const long long size = input_file_size(input);
+    const long long left_out = size >= 0 ? size - end.at - 1 : end.read_after;
+    if (left_out <= 0) return;
+    static char reason[256];
+    if (size < 0)
+        snprintf(reason, sizeof reason,
+                 "the copy ends at the Ctrl-Z (0x1A) at byte %lld; the input after it is not "
+                 "copied",
+                 end.at + 1);
+    else
+        snprintf(reason, sizeof reason,
+                 "the copy ends at the Ctrl-Z (0x1A) at byte %lld; %lld %s after it %s not "
+                 "copied",
+                 end.at + 1, left_out, left_out == 1 ? "byte" : "bytes",
+                 left_out == 1 ? "is" : "are");
+    console_end_line();
+    report_problem(input_name, reason);
+}
+
 } // namespace
 
 bool open_copy_files(const char *input_name, const char *output_name, CopyFiles *files) {
@@ -161,8 +188,9 @@ int run_filter(int argc, char **argv) {
     if (!open_copy_files(input_name, output_name, &files)) return 1;
     report_surprising_name(input_name, output_name);
 
-    switch (copy_text(files.input, files.output, console_write_marks)) {
-    case CopyResult::copied: break;
+    EndOfText end_of_text;
+    switch (copy_text(files.input, files.output, console_write_marks, &end_of_text)) {
+    case CopyResult::copied: report_end_of_text(input_name, files.input, end_of_text); break;
     case CopyResult::read_failed: return read_failed(input_name, output_name, files.output);
     case CopyResult::write_failed: report_error(output_name); return 1;
     }

@@ -247,3 +247,11 @@ bool is_same_file(const char *name, TextFile *stream) {
     return stat(name, &named) == 0 && fstat(stream->handle, &opened) == 0 &&
            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
+
+long long input_file_size(TextFile *stream) {
+    struct stat st {};
+    if (stream->kind == StreamKind::printer || fstat(stream->handle, &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return -1;
+    return static_cast<long long>(st.st_size);
+}

@@ -61,3 +61,7 @@ int close_text_file(TextFile *stream);
 
 // Whether name is the file the stream reads or writes: same device and inode.
 bool is_same_file(const char *name, TextFile *stream);
+
+// The size in bytes of the file a stream reads when it is a regular file (a
+// disk file, or standard input for the console); -1 for anything else.
+long long input_file_size(TextFile *stream);

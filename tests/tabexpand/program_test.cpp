@@ -47,6 +47,7 @@ struct CopyCase {
     std::string input;
     std::string output;
     int passes; // marks on the console: the pieces read, and one for the read that finds none
+    std::string err = ""; // standard error: the note of a copy that a 0x1A cut short
 };
 
 void PrintTo(const CopyCase &c, std::ostream *os) { *os << c.name; }
@@ -59,7 +60,7 @@ TEST_P(Copy, WritesTheExpandedFileAndAMarkPerPass) {
     RunResult run = run_tabexpand(dir, {"notes.txt"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, marks(GetParam().passes));
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, GetParam().err);
     EXPECT_EQ(dir.read("notes.tab"), GetParam().output);
     EXPECT_EQ(dir.read("notes.txt"), GetParam().input);
 }
@@ -77,7 +78,16 @@ const CopyCase copy_cases[] = {
     {"EndOfTextStartingALineEndsTheCopy",
      "ab\n\x1a"
      "cd\nef\n",
-     "ab\r\n", 2},
+     "ab\r\n", 2,
+     "tabexpand: notes.txt: the copy ends at the Ctrl-Z (0x1A) at byte 4; 6 bytes after it are "
+     "not copied\n"},
+    {"EndOfTextThatIsTheLastByteLeavesNothingOut", "ab\n\x1a", "ab\r\n", 2},
+    {"EndOfTextBeforeTheLastByte", "ab\n\x1az", "ab\r\n", 2,
+     "tabexpand: notes.txt: the copy ends at the Ctrl-Z (0x1A) at byte 4; 1 byte after it is not "
+     "copied\n"},
+    {"EndOfTextAfterEndOfTextInsideALine", "a\x1a\n\x1a\x1a", "a\r\n", 3,
+     "tabexpand: notes.txt: the copy ends at the Ctrl-Z (0x1A) at byte 4; 1 byte after it is not "
+     "copied\n"},
     {"EndOfTextInsideALineSplitsIt", "a\tb\x1a\tc\n", "a   b    c\r\n", 3},
     {"ZeroBytesAreCopied", std::string("p\0q\nr\n", 6), std::string("p\0q\r\nr\r\n", 8), 3},
     {"RunOfCarriageReturnsDoesNotEndTheCopy", std::string(300, '\r') + "z\tz\n", "z   z\r\n", 3},
@@ -90,7 +100,9 @@ const CopyCase copy_cases[] = {
     {"EndOfTextFirstCopiesNothing",
      "\x1a"
      "ab\n",
-     "", 1},
+     "", 1,
+     "tabexpand: notes.txt: the copy ends at the Ctrl-Z (0x1A) at byte 1; 3 bytes after it are "
+     "not copied\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Copy, ::testing::ValuesIn(copy_cases),
@@ -525,6 +537,53 @@ TEST(Program, ConsoleNameReadsStandardInput) {
         EXPECT_EQ(run.out, marks(3));
         EXPECT_EQ(dir.read(std::string(name) + ".tab"), "a   b\r\nc\r\n");
     }
+}
+
+// A 0x1A that ends the copy before the input's end is said once on standard
+// error, counted from byte 1 over the whole input, for a file, for CON: on a
+// file and for CON: on a pipe, whose size is not known. The status stays 0.
+TEST(Program, CopyCutShortByAnEndOfTextIsSaidOnce) {
+    ScratchDir dir;
+    const BigText text = big_text(40000); // over several transfers
+    ASSERT_GT(text.input.size(), 2U * 512 * 1024);
+    dir.write("big.txt", text.input + "\x1a" + "tail\n");
+    const std::string at = std::to_string(text.input.size() + 1);
+    const std::string ends = ": the copy ends at the Ctrl-Z (0x1A) at byte ";
+    const struct {
+        const char *script;
+        std::string err;
+    } cases[] = {
+        {"\"$0\" big.txt",
+         "tabexpand: big.txt" + ends + at + "; 5 bytes after it are not copied\n"},
+        {"\"$0\" CON: <big.txt",
+         "tabexpand: CON:" + ends + at + "; 5 bytes after it are not copied\n"},
+        {"printf 'ab\\n\\032cd\\n' | \"$0\" CON:",
+         "tabexpand: CON:" + ends + "4; the input after it is not copied\n"},
+        {"printf 'ab\\n\\032' | \"$0\" CON:", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        RunResult run = run_in_shell(dir, c.script, {});
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.status, 0);
+    }
+    EXPECT_EQ(dir.read("big.tab"), text.output);
+    EXPECT_EQ(dir.read("CON:.tab"), "ab\r\n");
+
+    // On the terminal that shows the marks the note follows them on a line
+    // of its own, and the run adds nothing after it.
+    dir.write("t.txt", "line1\n\x1aline2\nline3\n");
+    RawPty terminal;
+    RunOptions options;
+    options.stdout_path = options.stderr_path = terminal.slave_name();
+    EXPECT_EQ(run_tabexpand(dir, {"t.txt"}, options).status, 0);
+    ASSERT_EQ(write(terminal.slave(), "", 1), 1);
+    EXPECT_EQ(joined(terminal.read_until('\0', std::chrono::milliseconds(10000))),
+              marks(2) + "\r\n" +
+                  "tabexpand: t.txt: the copy ends at the Ctrl-Z (0x1A) at byte 7; 12 bytes "
+                  "after it are not copied\n" +
+                  '\0');
+    EXPECT_EQ(dir.read("t.tab"), "line1\r\n");
 }
 
 TEST(Program, PrinterNameIsAnEmptyInput) {
