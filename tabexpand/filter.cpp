@@ -85,6 +85,17 @@ bool input_cannot_open(const char *name) {
     return cannot_open(name, because);
 }
 
+// Says once when the input's name is taken as a device although a file or
+// folder of that name lies in the current folder.
+void report_hidden_file(const char *name) {
+    const char *hidden = nullptr;
+    const char *device = device_hiding(name, &hidden);
+    if (device == nullptr) return;
+    static char note[DIAGNOSTIC_LENGTH];
+    snprintf(note, sizeof note, "%s is %s (./%s names the %s)", name, device, name, hidden);
+    report_line(note);
+}
+
 // Bytes of a name that the note of a surprising output name shows: longer
 // names are cut there, "..." marking the cut, so that the note fits a line.
 constexpr size_t NOTE_NAME_LENGTH = 4000;
@@ -162,6 +173,7 @@ void report_end_of_text(const char *input_name, TextFile *input, const EndOfText
 } // namespace
 
 bool open_copy_files(const char *input_name, const char *output_name, CopyFiles *files) {
+    report_hidden_file(input_name);
     files->input = open_text_file(input_name, "r");
     if (files->input == nullptr) return input_cannot_open(input_name);
     // Creating the output would empty the input before it is read.

@@ -255,3 +255,15 @@ long long input_file_size(TextFile *stream) {
         return -1;
     return static_cast<long long>(st.st_size);
 }
+
+const char *device_hiding(const char *name, const char **hidden) {
+    const char *device = nullptr;
+    if (is_device_name(name, "CON:"))
+        device = "the console, standard input";
+    else if (is_device_name(name, "PRN:") || is_device_name(name, "LST:"))
+        device = "the printer, which reads as empty";
+    struct stat st {};
+    if (device == nullptr || stat(name, &st) != 0) return nullptr;
+    *hidden = S_ISDIR(st.st_mode) ? "folder" : "file";
+    return device;
+}

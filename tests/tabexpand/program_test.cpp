@@ -586,6 +586,42 @@ TEST(Program, CopyCutShortByAnEndOfTextIsSaidOnce) {
     EXPECT_EQ(dir.read("t.tab"), "line1\r\n");
 }
 
+// A device name that also names a file or folder in the current folder is
+// still the device; standard error says once which, and how to reach the
+// file. Another case of the name and a name without the colon say nothing.
+TEST(Program, DeviceNameThatHidesAFileSaysSo) {
+    ScratchDir dir;
+    dir.write("CON:", "from the file\n");
+    dir.write("CON", "plain file\n");
+    ASSERT_EQ(mkdir(dir.file("lst:").c_str(), 0755), 0);
+    const struct {
+        const char *name;
+        std::string err;
+        std::string copy; // what the .tab holds
+    } cases[] = {
+        {"CON:", "tabexpand: CON: is the console, standard input (./CON: names the file)\n",
+         "typed\r\n"},
+        {"lst:", "tabexpand: lst: is the printer, which reads as empty (./lst: names the folder)\n",
+         ""},
+        {"con:", "", "typed\r\n"},
+        {"PRN:", "", ""},
+        {"CON", "", "plain file\r\n"},
+        // The file, which as any name with a '.' before its last '/' says where
+        // its copy goes.
+        {"./CON:", "tabexpand: ./CON: is copied to .tab (the name ends at its first '.')\n",
+         "from the file\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOptions options;
+        options.input = "typed\n";
+        RunResult run = run_tabexpand(dir, {c.name}, options);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(dir.read(c.name[0] == '.' ? ".tab" : std::string(c.name) + ".tab"), c.copy);
+    }
+}
+
 TEST(Program, PrinterNameIsAnEmptyInput) {
     ScratchDir dir;
     RunResult run = run_tabexpand(dir, {"lst:"});
