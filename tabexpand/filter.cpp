@@ -16,7 +16,7 @@ namespace {
 constexpr const char *CANNOT_OPEN = "* Cannot Open: %s *\n";
 
 // How standard error points to the program's summary.
-#define HELP_POINTER "tabexpand --help shows the usage"
+constexpr const char *HELP_POINTER = "tabexpand --help shows the usage";
 
 // An argument of blanks and tabs alone, or an empty one, is no word.
 bool is_word(const char *argument) {
@@ -189,9 +189,12 @@ int run_filter(int argc, char **argv) {
     if (input_name == nullptr) {
         console_write("** Need a filename **\t");
         // Where standard error does not show the console text, it says why.
-        if (!console_shares_stderr())
-            report_problem("no input file",
-                           "the first word names the file to copy (" HELP_POINTER ")");
+        if (!console_shares_stderr()) {
+            static char because[128];
+            snprintf(because, sizeof because, "the first word names the file to copy (%s)",
+                     HELP_POINTER);
+            report_problem("no input file", because);
+        }
         return 1;
     }
     report_ignored_words(argc, argv, input_name);
