@@ -352,6 +352,10 @@ TEST(Program, WithoutAWordItAsksForAFilename) {
 // why nothing was done.
 TEST(Program, MissingFilenameIsSaidWhereTheConsoleTextIsNotSeen) {
     ScratchDir dir;
+    // Two files made once: the runs give each both parts, so that either
+    // file's inode number is the larger in one of them.
+    dir.write("a.txt", "");
+    dir.write("b.txt", "");
     const struct {
         const char *where;
         const char *redirection; // of the run's standard output and error
@@ -360,6 +364,7 @@ TEST(Program, MissingFilenameIsSaidWhereTheConsoleTextIsNotSeen) {
         {"one file", ">a.txt 2>&1", NEED_A_FILENAME, ""},
         {"one pipe", "2>&1 | cat >a.txt", NEED_A_FILENAME, ""},
         {"two files", ">a.txt 2>b.txt", NEED_A_FILENAME, NO_FILENAME_LINE},
+        {"the two files the other way round", ">b.txt 2>a.txt", NO_FILENAME_LINE, NEED_A_FILENAME},
         {"a file beside a pipe", "2>a.txt | cat >b.txt", NO_FILENAME_LINE, NEED_A_FILENAME},
     };
     for (const auto &s : scripts) {
