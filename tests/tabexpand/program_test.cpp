@@ -162,6 +162,9 @@ TEST(Program, IgnoredWordsAreNamedOnceAndCut) {
          {std::string(99, 'a'), std::string(101, 'b')},
          IGNORED + std::string(99, 'a') + " ...\n"},
         {"OneByteFirstWordAndTheSeparatorCount", {"x", std::string(199, 'b')}, IGNORED + "x ...\n"},
+        {"FirstWordOfTwoHundredBytesFitsWithoutASeparator",
+         {std::string(200, 'c')},
+         IGNORED + std::string(200, 'c') + "\n"},
         {"CutKeepsCharactersWhole", {"x" + wide}, IGNORED + "x" + wide.substr(0, 198) + "...\n"},
     };
     for (const Case &c : cases) {
