@@ -12,6 +12,11 @@
 # F run is timed in the same rounds and given against this one.
 # Usage: bench/korvan.sh [RUNS] [OTHER_KORVAN]
 set -euo pipefail
+usage() { echo "Usage: bench/korvan.sh [RUNS] [OTHER_KORVAN]"; }
+case ${1:-} in
+-h | --help) usage; exit 0 ;;
+esac
+[[ ${1:-1} =~ ^[1-9][0-9]*$ ]] || { usage >&2; exit 2; }
 cd "$(dirname "$0")/.."
 runs=${1:-11}
 other=${2:-}

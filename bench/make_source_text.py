@@ -3,8 +3,8 @@
 
 Usage: make_source_text.py OUTPUT SIZE_IN_BYTES
 """
+import argparse
 import random
-import sys
 
 WORDS = ("int", "char", "return", "if", "else", "for", "while", "static", "const", "void",
          "count", "buffer", "length", "index", "value", "result", "next", "table", "entry",
@@ -29,8 +29,21 @@ def make_line(rng):
     return text[:200]
 
 
+def byte_count(word):
+    size = int(word)
+    if size < 0:
+        raise ValueError(word)
+    return size
+
+
 def main():
-    path, size = sys.argv[1], int(sys.argv[2])
+    parser = argparse.ArgumentParser(
+        description="Writes a deterministic, source-like text with tab indentation to OUTPUT.")
+    parser.add_argument("output", metavar="OUTPUT", help="the file to write")
+    parser.add_argument("size", metavar="SIZE_IN_BYTES", type=byte_count,
+                        help="how many bytes to write")
+    args = parser.parse_args()
+    path, size = args.output, args.size
     rng = random.Random(20240601)
     # A few thousand distinct lines, drawn from again and again, keep generation fast.
     lines = [make_line(rng) + "\n" for _ in range(50000)]

@@ -18,6 +18,11 @@
 #   of another commit can be measured the same way; its CMake build must have
 #   the pacing_probe target (bench/CMakeLists.txt).
 set -euo pipefail
+usage() { echo "Usage: bench/pacing.sh [RUNS] [SOURCE_TREE]"; }
+case ${1:-} in
+-h | --help) usage; exit 0 ;;
+esac
+[[ ${1:-1} =~ ^[1-9][0-9]*$ ]] || { usage >&2; exit 2; }
 cd "$(dirname "$0")/.."
 runs=${1:-5}
 tree=$(cd "${2:-.}" && pwd)

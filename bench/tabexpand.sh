@@ -10,10 +10,16 @@
 # the marks on a terminal: a 20 MB copy run under script(1) with its marks on
 # the terminal against the same run with them redirected.
 #
-# Usage: bench/tabexpand.sh [runs] [size_in_bytes] [other_tabexpand]
-# With other_tabexpand (for example a build of an earlier commit), that binary
+# Usage: bench/tabexpand.sh [RUNS] [SIZE_IN_BYTES] [OTHER_TABEXPAND]
+# With OTHER_TABEXPAND (for example a build of an earlier commit), that binary
 # is timed in the same rounds as well.
 set -euo pipefail
+usage() { echo "Usage: bench/tabexpand.sh [RUNS] [SIZE_IN_BYTES] [OTHER_TABEXPAND]"; }
+case ${1:-} in
+-h | --help) usage; exit 0 ;;
+esac
+[[ ${1:-1} =~ ^[1-9][0-9]*$ ]] || { usage >&2; exit 2; }
+[[ ${2:-1} =~ ^[0-9]+$ ]] || { usage >&2; exit 2; }
 cd "$(dirname "$0")/.."
 
 runs=${1:-9}

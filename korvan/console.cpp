@@ -20,6 +20,7 @@ uint8_t console_block[CONSOLE_BLOCK_SIZE + CONSOLE_LINE_ROOM];
 OutputChannel standard_output = closed_channel("standard output");
 BlockOutput pending{&standard_output, console_block, CONSOLE_BUFFER_SIZE, 0};
 bool after_cr;     // the last character appended was a carriage return
+bool line_open;    // something was appended since the last line feed
 int terminal = -1; // standard output is a terminal: 1, redirected: 0, not yet known: -1
 
 bool is_terminal() {
@@ -49,6 +50,7 @@ void console_begin() {
     standard_output.handle = STDOUT_FILENO;
     pending = BlockOutput{&standard_output, console_block, CONSOLE_BUFFER_SIZE, 0};
     after_cr = false;
+    line_open = false;
     terminal = -1;
 }
 
@@ -60,6 +62,7 @@ void console_put(uint8_t c) {
     if (c == '\n' && (display || !after_cr)) put_raw('\r');
     put_raw(c);
     after_cr = c == '\r';
+    line_open = c != '\n';
     if (c == '\n' && display) console_flush();
 }
 
@@ -78,9 +81,18 @@ void console_put_line(const uint8_t *line, size_t length) {
     if (line != end) memcpy(end, line, length);
     block_output_add(&pending, length);
     after_cr = false;
+    line_open = false;
 }
 
 void console_flush() { block_output_flush(&pending); }
+
+void console_end() {
+    // Texts such as the usage text and "Can't find" end without a line feed,
+    // and so does the stream after its 0x1A: on a terminal the shell's
+    // prompt would follow on the same line.
+    if (line_open && is_terminal()) console_put('\n');
+    console_flush();
+}
 
 bool console_ok() { return !standard_output.failed; }
 

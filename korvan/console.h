@@ -31,6 +31,11 @@ void console_print(const char *format, ...) __attribute__((format(printf, 1, 2))
 // is reported on standard error, and the console is dropped from then on.
 void console_flush();
 
+// Ends the run's console: on a terminal a line left open gets its line end
+// (CR LF), so that what follows the run starts a line of its own; a
+// redirected stream gets nothing more. Then writes out everything pending.
+void console_end();
+
 // Whether every character so far has reached standard output.
 bool console_ok();
 

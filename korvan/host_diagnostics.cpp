@@ -18,7 +18,8 @@ void report_problem(const char *what, const char *reason) {
     // processes on one terminal cannot interleave; what does not fit is cut.
     static uint8_t line[8192];
     size_t length = 0;
-    for (const char *part : {"korvan: ", what, ": ", reason}) {
+    const bool reasoned = reason != nullptr;
+    for (const char *part : {"korvan: ", what, reasoned ? ": " : "", reasoned ? reason : ""}) {
         const size_t room = sizeof line - 1 - length;
         const size_t size = strlen(part) < room ? strlen(part) : room;
         std::copy_n(part, size, line + length);

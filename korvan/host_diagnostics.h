@@ -5,5 +5,6 @@
 void report_error(const char *what);
 
 // The status line, if shown, is erased first; the line is written in one
-// write, cut at 8 KiB.
+// write, cut at 8 KiB. Without a reason (nullptr) the line is "korvan: what"
+// alone, for a note that is one sentence.
 void report_problem(const char *what, const char *reason);

@@ -1,6 +1,7 @@
 #include "host_files.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -35,10 +36,19 @@ bool wait_writable(int handle) {
 
 } // namespace
 
-const char *host_device_path(const char *name) {
+namespace {
+
+// A DOS device name: the host device it stands for and what that is.
+struct Device {
+    const char *path;
+    const char *kind;
+};
+
+// The device that name stands for; a path of nullptr for a disk file.
+Device device_of(const char *name) {
     // The longest device name, COM1 or LPT1, with its colon.
     size_t n = strlen(name);
-    if (n > 5) return nullptr;
+    if (n > 5) return {nullptr, nullptr};
     char upper[6];
     for (size_t i = 0; i < n; ++i)
         upper[i] =
@@ -46,13 +56,26 @@ const char *host_device_path(const char *name) {
     if (n > 0 && upper[n - 1] == ':') --n;
     upper[n] = '\0';
 
-    if (strcmp(upper, "NUL") == 0) return "/dev/null";
-    if (strcmp(upper, "CON") == 0) return "/dev/tty";
+    if (strcmp(upper, "NUL") == 0) return {"/dev/null", "the null device"};
+    if (strcmp(upper, "CON") == 0) return {"/dev/tty", "the terminal"};
     if (strcmp(upper, "AUX") == 0 || strcmp(upper, "COM1") == 0)
-        return getenv_or("KORVAN_AUX", "/dev/ttyS0");
+        return {getenv_or("KORVAN_AUX", "/dev/ttyS0"), "the serial device"};
     if (strcmp(upper, "PRN") == 0 || strcmp(upper, "LPT1") == 0)
-        return getenv_or("KORVAN_PRN", "/dev/lp0");
-    return nullptr;
+        return {getenv_or("KORVAN_PRN", "/dev/lp0"), "the printer"};
+    return {nullptr, nullptr};
+}
+
+} // namespace
+
+const char *host_device_path(const char *name) { return device_of(name).path; }
+
+bool host_device_hides_file(const char *name, char *note, size_t size) {
+    const Device device = device_of(name);
+    struct stat st;
+    if (device.path == nullptr || stat(name, &st) != 0) return false;
+    snprintf(note, size, "%s is %s %s (./%s names the %s)", name, device.kind, device.path, name,
+             S_ISDIR(st.st_mode) ? "folder" : "file");
+    return true;
 }
 
 int host_open_input(const char *name) {

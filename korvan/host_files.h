@@ -10,6 +10,13 @@
 // that is a disk file. An empty KORVAN_AUX or KORVAN_PRN counts as unset.
 const char *host_device_path(const char *name);
 
+// Whether name, as typed, is a DOS device name that also names an existing
+// file or folder in the current folder, which the device hides; if so, note
+// (of size bytes) says which device it is and how to reach the file:
+// "nul is the null device /dev/null (./nul names the file)", or "the
+// folder".
+bool host_device_hides_file(const char *name, char *note, size_t size);
+
 // Opens a file or device name for reading; returns a descriptor, or -1 with
 // errno saying why. A folder is refused (EISDIR).
 int host_open_input(const char *name);

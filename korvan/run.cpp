@@ -5,6 +5,7 @@
 #include "console.h"
 #include "encoder.h"
 #include "host_diagnostics.h"
+#include "host_files.h"
 #include "host_standard_streams.h"
 #include "input.h"
 #include "pacing.h"
@@ -19,12 +20,20 @@ namespace {
 // serial device and the console, too, took everything sent to them.
 int finish_run(bool complete) {
     if (!aux_channel_close()) complete = false;
-    console_flush();
+    console_end();
     return complete && console_ok() ? 0 : 1;
+}
+
+// Says once, for a name the user typed, when it is taken as a DOS device
+// although a file or folder of that name lies in the current folder.
+void say_hidden_file(const char *name) {
+    static char note[8192];
+    if (host_device_hides_file(name, note, sizeof note)) report_problem(note, nullptr);
 }
 
 // Opens the output file; false, reported, when it cannot be used.
 bool open_output_file() {
+    say_hidden_file(settings.output_name);
     const FileOpen opened = file_channel_open();
     if (opened == FileOpen::opened) return true;
     if (opened == FileOpen::is_input)
@@ -63,6 +72,7 @@ int run_conversion(int word_count, char **words, LineHandover handover) {
         return status;
     }
 
+    say_hidden_file(settings.input_name);
     if (!input_open(settings.input_name)) {
         report_input_error(settings.input_name);
         console_print("\nCan't find %s", settings.input_name);

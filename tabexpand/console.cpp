@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 #include <string_view>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -23,6 +25,9 @@ int console_is_terminal = -1;
 
 // Set when a write to standard output failed: nothing more is shown.
 bool console_failed = false;
+
+// Set when the last byte given to the console was not a line feed.
+bool console_line_open = false;
 
 // When the console was last written to a terminal.
 timespec console_shown_at{};
@@ -50,6 +55,7 @@ void console_put_bytes(const char *text, int length) {
         if (c == '\n') console_buffer[console_used++] = '\r';
         console_buffer[console_used++] = c;
     }
+    if (length > 0) console_line_open = text[length - 1] != '\n';
 }
 
 void show_on_terminal() {
@@ -67,7 +73,9 @@ void console_write_bytes(const char *text, int length) {
 
 void console_write_plain(const char *text) {
     console_flush();
-    if (!console_failed && !write_all(STDOUT_FILENO, text, std::strlen(text))) {
+    const size_t length = std::strlen(text);
+    if (length > 0) console_line_open = text[length - 1] != '\n';
+    if (!console_failed && !write_all(STDOUT_FILENO, text, length)) {
         console_failed = true;
         report_error("standard output");
     }
@@ -93,6 +101,7 @@ void console_write_marks(long count) {
         std::memcpy(console_buffer + console_used, marks, static_cast<size_t>(2 * now));
         console_used += static_cast<int>(2 * now);
         count -= now;
+        console_line_open = true;
     }
     if (!on_terminal()) return;
     timespec now{};
@@ -103,6 +112,36 @@ void console_write_marks(long count) {
 }
 
 void console_show_pending() { show_on_terminal(); }
+
+void console_end_line() {
+    if (!on_terminal()) return;
+    if (console_line_open) console_put_bytes("\n", 1);
+    show_on_terminal();
+}
+
+namespace {
+
+// The device number of the terminal behind a descriptor, also when it is
+// reached as /dev/tty; -1 for anything else.
+long long terminal_number(int handle) {
+    if (isatty(handle) != 1) return -1;
+    unsigned int number = 0;
+    if (ioctl(handle, TIOCGDEV, &number) == 0) return number;
+    struct stat st {};
+    return fstat(handle, &st) == 0 ? static_cast<long long>(st.st_rdev) : -1;
+}
+
+} // namespace
+
+bool console_shares_stderr() {
+    struct stat out {};
+    struct stat err {};
+    if (fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 &&
+        out.st_dev == err.st_dev && out.st_ino == err.st_ino)
+        return true;
+    const long long terminal = terminal_number(STDOUT_FILENO);
+    return terminal >= 0 && terminal == terminal_number(STDERR_FILENO);
+}
 
 size_t text_prefix(const char *text, size_t size, size_t limit) {
     if (size <= limit) return size;
@@ -152,6 +191,7 @@ void report_problem(const char *what, const char *reason) {
 
 void end_program(int status) {
     block_writer_wait();
+    console_end_line();
     console_flush();
     if (status == 0 && console_failed) status = 1;
     _exit(status & 0xFF);

@@ -31,6 +31,17 @@ void console_write_marks(long count);
 // before the program waits for input typed on a terminal.
 void console_show_pending();
 
+// On a terminal, ends the console's line when the last byte given to it was
+// not a line feed ("** Need a filename **\t", the marks), so that what comes
+// next (a note on standard error, the shell's prompt) starts a line of its
+// own, and writes out what the console holds. A console that is not a
+// terminal gets nothing more. The end of the program does this too.
+void console_end_line();
+
+// Whether standard output and standard error reach the same place: one
+// terminal, by whatever names, or one file or pipe.
+bool console_shares_stderr();
+
 // The first write to standard output that fails is reported on standard error;
 // the console then shows nothing more, and the program ends with status 1.
 

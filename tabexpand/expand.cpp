@@ -143,8 +143,10 @@ const char *expand_window(const char *next, const char *const end, char *&out,
 
 } // namespace
 
-CopyResult copy_text(TextFile *input, TextFile *output, MarkSink show_marks) {
+CopyResult copy_text(TextFile *input, TextFile *output, MarkSink show_marks,
+                     EndOfText *end_of_text) {
     CopyState state;
+    long long used = 0; // input bytes used up by earlier transfers
     while (!state.finished) {
         const char *window = nullptr;
         int available = input_window(input, &window);
@@ -164,6 +166,9 @@ CopyResult copy_text(TextFile *input, TextFile *output, MarkSink show_marks) {
         char *out = out_start;
         const char *next = expand_window(window, window + available, out, out_start + room, state);
         use_input(input, static_cast<int>(next - window));
+        used += next - window;
+        if (state.finished && end_of_text != nullptr)
+            *end_of_text = {used - 1, window + available - next};
         // The pieces of a transfer that will not be written get no mark.
         if (!add_output(output, static_cast<int>(out - out_start))) return CopyResult::write_failed;
         if (state.finished) ++state.marks;

@@ -34,4 +34,13 @@ using MarkSink = void (*)(long count);
 // after each transfer of input, unless the output has failed by then. The
 // result says which stream failed, errno why; after a read failure the output
 // holds the expansion of everything read before it.
-CopyResult copy_text(TextFile *input, TextFile *output, MarkSink show_marks);
+//
+// When end_of_text is given and a 0x1A that starts a piece ended the copy, it
+// receives where: the 0x1A's offset in the input, counted from 0, and how many
+// input bytes after it had been read with it (which the copy leaves out).
+struct EndOfText {
+    long long at = -1; // -1: no 0x1A ended the copy
+    long long read_after = 0;
+};
+CopyResult copy_text(TextFile *input, TextFile *output, MarkSink show_marks,
+                     EndOfText *end_of_text = nullptr);

@@ -7,12 +7,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
 namespace {
 
 constexpr const char *CANNOT_OPEN = "* Cannot Open: %s *\n";
+
+// How standard error points to the program's summary.
+constexpr const char *HELP_POINTER = "tabexpand --help shows the usage";
 
 // An argument of blanks and tabs alone, or an empty one, is no word.
 bool is_word(const char *argument) {
@@ -70,6 +74,28 @@ bool cannot_open(const char *name, const char *reason) {
     return false;
 }
 
+// The input cannot be opened, errno saying why. A name that begins with '-'
+// and is not there was likely meant as an option, which the program has not.
+bool input_cannot_open(const char *name) {
+    const int reason = errno;
+    if (reason != ENOENT || name[0] != '-') return cannot_open(name, std::strerror(reason));
+    static char because[256];
+    snprintf(because, sizeof because, "%s (the first word is always the input file; %s)",
+             std::strerror(reason), HELP_POINTER);
+    return cannot_open(name, because);
+}
+
+// Says once when the input's name is taken as a device although a file or
+// folder of that name lies in the current folder.
+void report_hidden_file(const char *name) {
+    const char *hidden = nullptr;
+    const char *device = device_hiding(name, &hidden);
+    if (device == nullptr) return;
+    static char note[DIAGNOSTIC_LENGTH];
+    snprintf(note, sizeof note, "%s is %s (./%s names the %s)", name, device, name, hidden);
+    report_line(note);
+}
+
 // Bytes of a name that the note of a surprising output name shows: longer
 // names are cut there, "..." marking the cut, so that the note fits a line.
 constexpr size_t NOTE_NAME_LENGTH = 4000;
@@ -117,11 +143,39 @@ int read_failed(const char *input_name, const char *output_name, TextFile *outpu
     return 1;
 }
 
+// A 0x1A that starts a piece ends the copy, as text files have it. Says
+// once, after the marks, where the copy ended when the input goes on after
+// it, and how many bytes were left out when the input's size is known. A
+// 0x1A that is the file's last byte leaves nothing out and is not said. Of
+// an input whose size is not known (a pipe, CON:) only what was read with
+// the 0x1A shows that more follows; nothing more is read to find out.
+void report_end_of_text(const char *input_name, TextFile *input, const EndOfText &end) {
+    if (end.at < 0) return;
+    const long long size = input_file_size(input);
+    const long long left_out = size >= 0 ? size - end.at - 1 : end.read_after;
+    if (left_out <= 0) return;
+    static char reason[256];
+    if (size < 0)
+        snprintf(reason, sizeof reason,
+                 "the copy ends at the Ctrl-Z (0x1A) at byte %lld; the input after it is not "
+                 "copied",
+                 end.at + 1);
+    else
+        snprintf(reason, sizeof reason,
+                 "the copy ends at the Ctrl-Z (0x1A) at byte %lld; %lld %s after it %s not "
+                 "copied",
+                 end.at + 1, left_out, left_out == 1 ? "byte" : "bytes",
+                 left_out == 1 ? "is" : "are");
+    console_end_line();
+    report_problem(input_name, reason);
+}
+
 } // namespace
 
 bool open_copy_files(const char *input_name, const char *output_name, CopyFiles *files) {
+    report_hidden_file(input_name);
     files->input = open_text_file(input_name, "r");
-    if (files->input == nullptr) return cannot_open(input_name, std::strerror(errno));
+    if (files->input == nullptr) return input_cannot_open(input_name);
     // Creating the output would empty the input before it is read.
     if (is_same_file(output_name, files->input))
         return cannot_open(output_name, "is the input file");
@@ -134,6 +188,13 @@ int run_filter(int argc, char **argv) {
     const char *input_name = first_word(argc, argv);
     if (input_name == nullptr) {
         console_write("** Need a filename **\t");
+        // Where standard error does not show the console text, it says why.
+        if (!console_shares_stderr()) {
+            static char because[128];
+            snprintf(because, sizeof because, "the first word names the file to copy (%s)",
+                     HELP_POINTER);
+            report_problem("no input file", because);
+        }
         return 1;
     }
     report_ignored_words(argc, argv, input_name);
@@ -142,8 +203,9 @@ int run_filter(int argc, char **argv) {
     if (!open_copy_files(input_name, output_name, &files)) return 1;
     report_surprising_name(input_name, output_name);
 
-    switch (copy_text(files.input, files.output, console_write_marks)) {
-    case CopyResult::copied: break;
+    EndOfText end_of_text;
+    switch (copy_text(files.input, files.output, console_write_marks, &end_of_text)) {
+    case CopyResult::copied: report_end_of_text(input_name, files.input, end_of_text); break;
     case CopyResult::read_failed: return read_failed(input_name, output_name, files.output);
     case CopyResult::write_failed: report_error(output_name); return 1;
     }

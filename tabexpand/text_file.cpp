@@ -247,3 +247,23 @@ bool is_same_file(const char *name, TextFile *stream) {
     return stat(name, &named) == 0 && fstat(stream->handle, &opened) == 0 &&
            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
+
+long long input_file_size(TextFile *stream) {
+    struct stat st {};
+    if (stream->kind == StreamKind::printer || fstat(stream->handle, &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return -1;
+    return static_cast<long long>(st.st_size);
+}
+
+const char *device_hiding(const char *name, const char **hidden) {
+    const char *device = nullptr;
+    if (is_device_name(name, "CON:"))
+        device = "the console, standard input";
+    else if (is_device_name(name, "PRN:") || is_device_name(name, "LST:"))
+        device = "the printer, which reads as empty";
+    struct stat st {};
+    if (device == nullptr || stat(name, &st) != 0) return nullptr;
+    *hidden = S_ISDIR(st.st_mode) ? "folder" : "file";
+    return device;
+}

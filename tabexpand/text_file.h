@@ -61,3 +61,14 @@ int close_text_file(TextFile *stream);
 
 // Whether name is the file the stream reads or writes: same device and inode.
 bool is_same_file(const char *name, TextFile *stream);
+
+// The size in bytes of the file a stream reads when it is a regular file (a
+// disk file, or standard input for the console); -1 for anything else.
+long long input_file_size(TextFile *stream);
+
+// What a device name ("CON:", "PRN:", "LST:", in any letter case) stands for
+// when the name, as typed, also names an existing file or folder in the
+// current folder, which the device hides: "the console, standard input" or
+// "the printer, which reads as empty", with *hidden set to "file" or
+// "folder". Null for any other name.
+const char *device_hiding(const char *name, const char **hidden);

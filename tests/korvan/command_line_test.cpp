@@ -208,7 +208,9 @@ TEST_F(CommandLine, RefusalIsSaidOnlyWhereTheConsoleTextIsNotSeen) {
             std::string("setsid -w bash -c 'exec 3<>\"$1\"; \"$0\" in.bin Q ") + t.redirection +
             "; printf \"\\0\" >&3' \"$0\" " + terminal.slave_name();
         RunResult r = korvan_script(dir, script);
-        EXPECT_EQ(joined(terminal.read_until('\0', 10s)), console_text + '\0');
+        // On the terminal the usage text, which ends without a line feed,
+        // gets its line end at the end of the run.
+        EXPECT_EQ(joined(terminal.read_until('\0', 10s)), console_text + "\r\n" + '\0');
         EXPECT_EQ(r.err, t.shared ? "" : line);
     }
 }
@@ -220,6 +222,43 @@ TEST_F(CommandLine, MissingInputCreatesNoOutputFile) {
     EXPECT_EQ(r.err, "korvan: nothere.bin: No such file or directory\n");
     EXPECT_FALSE(dir.exists("out.hex"));
     EXPECT_EQ(r.status, 1);
+}
+
+// On a terminal a run whose console text ends without a line feed ends with
+// a line end (CR LF), so that the shell's prompt starts a line of its own; a
+// text that ends with one gets nothing more, and a file gets every text as
+// it is.
+TEST_F(CommandLine, OnATerminalTheRunEndsWithALineEnd) {
+    const struct {
+        std::vector<std::string> words;
+        std::string file_end; // how the console text ends in a file
+        bool line_end_added;  // on a terminal
+    } cases[] = {
+        {{"nosuch.bin"}, "\r\nCan't find nosuch.bin", true},
+        {{"in.bin", "F", "no/such/dir.hex"}, "\r\nCan't create no/such/dir.hex", true},
+        {{"in.bin", "Q"}, USAGE, true},
+        {{}, USAGE, true},
+        {{"in.bin", "X"}, summary("3", "6") + "\x1A", true},
+        {{"in.bin"}, summary("3", "6"), false},
+        {{"in.bin", "F", "out.hex"}, summary("3", "6"), false},
+    };
+    RunOptions to_file;
+    to_file.stdout_to_file = true;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.words.empty() ? "no words" : c.words.back());
+        const std::string in_file = korvan(dir, c.words, to_file).out;
+        EXPECT_TRUE(in_file.ends_with(c.file_end)) << in_file;
+        RawPty terminal;
+        RunOptions on_terminal;
+        on_terminal.stdout_path = terminal.slave_name();
+        korvan(dir, c.words, on_terminal);
+        // A zero byte after the run marks where its text ends.
+        ASSERT_EQ(write(terminal.slave(), "", 1), 1);
+        std::string shown = joined(terminal.read_until('\0', 10s));
+        ASSERT_TRUE(shown.ends_with('\0'));
+        shown.pop_back();
+        EXPECT_TRUE(shown.ends_with(c.file_end + (c.line_end_added ? "\r\n" : ""))) << shown;
+    }
 }
 
 // A folder is no input: refused as it is opened, so that no channel is

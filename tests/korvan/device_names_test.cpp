@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -93,6 +94,57 @@ TEST(DeviceNames, ProgramWithThePrinterVariableUnset) {
         EXPECT_EQ(r.out, BANNER + console(std::string("Sending output to ") + name + "\n") +
                              "\r\nCan't create " + name);
     }
+}
+
+// A device name that the user typed and that also names a file or folder in
+// the current folder still means the device; standard error says once which
+// device it is and how to reach the file. Names that are no device, and a
+// device name that names nothing here, say nothing.
+TEST(DeviceNames, DeviceThatHidesAFileSaysSo) {
+    ScratchDir dir;
+    dir.write("in.bin", "\x01\x02\x03");
+    dir.write("nul", "hello");
+    dir.write("Prn:", "");
+    dir.write("aux.hex", "");
+    dir.write("AUX", "");
+    ASSERT_EQ(mkdir(dir.file("COM1").c_str(), 0755), 0);
+    const std::string aux = dir.file("aux.cap"), prn = dir.file("prn.cap");
+    dir.write("aux.cap", "");
+    dir.write("prn.cap", "");
+    RunOptions options;
+    options.env = {"KORVAN_AUX=" + aux, "KORVAN_PRN=" + prn};
+    const struct {
+        std::vector<std::string> words;
+        std::string err;
+    } cases[] = {
+        {{"nul", "F", "out.hex"},
+         "korvan: nul is the null device /dev/null (./nul names the file)\n"},
+        {{"in.bin", "F", "nul"},
+         "korvan: nul is the null device /dev/null (./nul names the file)\n"},
+        {{"in.bin", "F", "Prn:"},
+         "korvan: Prn: is the printer " + prn + " (./Prn: names the file)\n"},
+        {{"in.bin", "F", "COM1"},
+         "korvan: COM1 is the serial device " + aux + " (./COM1 names the folder)\n"},
+        {{"nul", "F", "COM1"},
+         "korvan: nul is the null device /dev/null (./nul names the file)\n"
+         "korvan: COM1 is the serial device " +
+             aux + " (./COM1 names the folder)\n"},
+        // Another case or form of the name names another file, or none.
+        {{"NUL", "F", "com1:"}, ""},
+        {{"in.bin", "F", "prn"}, ""},
+        {{"in.bin", "F", "aux.hex"}, ""},
+        // A names no file: a file aux.cap, or one named AUX, is not looked for.
+        {{"in.bin", "A"}, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.words[0] + " " + c.words.back());
+        const RunResult r = korvan(dir, c.words, options);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, 0);
+    }
+    // The device is what was read: nothing of the file ./nul.
+    EXPECT_EQ(korvan(dir, {"nul"}, options).out, BANNER + "End of file\r\n" + summary("0", "0"));
+    EXPECT_EQ(dir.read("nul"), "hello");
 }
 
 } // namespace

@@ -219,10 +219,12 @@ TEST_F(RecordStream, ConsoleOnATerminalEndsRecordsInCrCrLf) {
     RunOptions on_terminal;
     on_terminal.stdout_path = terminal.slave_name();
     EXPECT_EQ(korvan(dir, {"in.bin", "X"}, on_terminal).status, 0);
-    EXPECT_EQ(joined(terminal.read_until('\x1A', 10s)),
+    // The final 0x1A is followed by a line end, so that the prompt after the
+    // run starts a line of its own.
+    EXPECT_EQ(terminal.read_until_end("\x1A\r\n", 10s),
               BANNER + console("Output to the console\n") +
                   ":03000000010203F7\r\r\nEnd of file\r\n:00000001FF\r\r\n" + summary("3", "6") +
-                  "\x1A");
+                  "\x1A\r\n");
 }
 
 } // namespace

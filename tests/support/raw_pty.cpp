@@ -41,6 +41,20 @@ std::vector<RawPty::Chunk> RawPty::read_until(char last, std::chrono::millisecon
     return chunks;
 }
 
+std::string RawPty::read_until_end(const std::string &ending, std::chrono::milliseconds timeout) {
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + timeout;
+    std::string all;
+    while (!all.ends_with(ending)) {
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
+        if (left.count() <= 0) break;
+        const std::vector<Chunk> more = read_until(ending.back(), left);
+        if (more.empty()) break;
+        all += joined(more);
+    }
+    return all;
+}
+
 std::string joined(const std::vector<RawPty::Chunk> &chunks) {
     std::string all;
     for (const auto &c : chunks) all += c.bytes;

@@ -28,6 +28,10 @@ class RawPty {
     // `timeout` has passed.
     std::vector<Chunk> read_until(char last, std::chrono::milliseconds timeout);
 
+    // Reads what arrives until all of it ends with `ending`, or until
+    // `timeout` has passed; returns it joined.
+    std::string read_until_end(const std::string &ending, std::chrono::milliseconds timeout);
+
   private:
     int master_ = -1;
     int slave_ = -1; // held open so that the master never sees a hang-up

@@ -19,6 +19,11 @@ namespace {
 
 const std::string NEED_A_FILENAME = "** Need a filename **\t";
 
+// What standard error says of a run without a file name where it does not
+// show the console text.
+const std::string NO_FILENAME_LINE = "tabexpand: no input file: the first word names the file to "
+                                     "copy (tabexpand --help shows the usage)\n";
+
 std::string cannot_open(const std::string &name) { return "* Cannot Open: " + name + " *\r\n"; }
 
 // Files of the folder, as "name=contents" lines, to show that nothing changed.
@@ -42,6 +47,7 @@ struct CopyCase {
     std::string input;
     std::string output;
     int passes; // marks on the console: the pieces read, and one for the read that finds none
+    std::string err = ""; // standard error: the note of a copy that a 0x1A cut short
 };
 
 void PrintTo(const CopyCase &c, std::ostream *os) { *os << c.name; }
@@ -54,7 +60,7 @@ TEST_P(Copy, WritesTheExpandedFileAndAMarkPerPass) {
     RunResult run = run_tabexpand(dir, {"notes.txt"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, marks(GetParam().passes));
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, GetParam().err);
     EXPECT_EQ(dir.read("notes.tab"), GetParam().output);
     EXPECT_EQ(dir.read("notes.txt"), GetParam().input);
 }
@@ -72,7 +78,16 @@ const CopyCase copy_cases[] = {
     {"EndOfTextStartingALineEndsTheCopy",
      "ab\n\x1a"
      "cd\nef\n",
-     "ab\r\n", 2},
+     "ab\r\n", 2,
+     "tabexpand: notes.txt: the copy ends at the Ctrl-Z (0x1A) at byte 4; 6 bytes after it are "
+     "not copied\n"},
+    {"EndOfTextThatIsTheLastByteLeavesNothingOut", "ab\n\x1a", "ab\r\n", 2},
+    {"EndOfTextBeforeTheLastByte", "ab\n\x1az", "ab\r\n", 2,
+     "tabexpand: notes.txt: the copy ends at the Ctrl-Z (0x1A) at byte 4; 1 byte after it is not "
+     "copied\n"},
+    {"EndOfTextAfterEndOfTextInsideALine", "a\x1a\n\x1a\x1a", "a\r\n", 3,
+     "tabexpand: notes.txt: the copy ends at the Ctrl-Z (0x1A) at byte 4; 1 byte after it is not "
+     "copied\n"},
     {"EndOfTextInsideALineSplitsIt", "a\tb\x1a\tc\n", "a   b    c\r\n", 3},
     {"ZeroBytesAreCopied", std::string("p\0q\nr\n", 6), std::string("p\0q\r\nr\r\n", 8), 3},
     {"RunOfCarriageReturnsDoesNotEndTheCopy", std::string(300, '\r') + "z\tz\n", "z   z\r\n", 3},
@@ -85,7 +100,9 @@ const CopyCase copy_cases[] = {
     {"EndOfTextFirstCopiesNothing",
      "\x1a"
      "ab\n",
-     "", 1},
+     "", 1,
+     "tabexpand: notes.txt: the copy ends at the Ctrl-Z (0x1A) at byte 1; 3 bytes after it are "
+     "not copied\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Copy, ::testing::ValuesIn(copy_cases),
@@ -145,6 +162,9 @@ TEST(Program, IgnoredWordsAreNamedOnceAndCut) {
          {std::string(99, 'a'), std::string(101, 'b')},
          IGNORED + std::string(99, 'a') + " ...\n"},
         {"OneByteFirstWordAndTheSeparatorCount", {"x", std::string(199, 'b')}, IGNORED + "x ...\n"},
+        {"FirstWordOfTwoHundredBytesFitsWithoutASeparator",
+         {std::string(200, 'c')},
+         IGNORED + std::string(200, 'c') + "\n"},
         {"CutKeepsCharactersWhole", {"x" + wide}, IGNORED + "x" + wide.substr(0, 198) + "...\n"},
     };
     for (const Case &c : cases) {
@@ -325,24 +345,85 @@ TEST(Program, WithoutAWordItAsksForAFilename) {
         RunResult run = run_tabexpand(dir, args);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, NEED_A_FILENAME);
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.err, NO_FILENAME_LINE);
         EXPECT_EQ(listing(dir, {".tab"}), ".tab missing\n");
     }
 }
 
-// The console names the file as typed; standard error adds the system's reason.
+// Where standard error already shows the console text (one terminal, by
+// whatever names, one file or one pipe) it adds nothing; elsewhere it says
+// why nothing was done.
+TEST(Program, MissingFilenameIsSaidWhereTheConsoleTextIsNotSeen) {
+    ScratchDir dir;
+    // Two files made once: the runs give each both parts, so that either
+    // file's inode number is the larger in one of them.
+    dir.write("a.txt", "");
+    dir.write("b.txt", "");
+    const struct {
+        const char *where;
+        const char *redirection; // of the run's standard output and error
+        std::string a, b;        // what a.txt and b.txt then hold
+    } scripts[] = {
+        {"one file", ">a.txt 2>&1", NEED_A_FILENAME, ""},
+        {"one pipe", "2>&1 | cat >a.txt", NEED_A_FILENAME, ""},
+        {"two files", ">a.txt 2>b.txt", NEED_A_FILENAME, NO_FILENAME_LINE},
+        {"the two files the other way round", ">b.txt 2>a.txt", NO_FILENAME_LINE, NEED_A_FILENAME},
+        {"a file beside a pipe", "2>a.txt | cat >b.txt", NO_FILENAME_LINE, NEED_A_FILENAME},
+    };
+    for (const auto &s : scripts) {
+        SCOPED_TRACE(s.where);
+        run_in_shell(dir, std::string(": >a.txt; : >b.txt; \"$0\" ") + s.redirection, {});
+        EXPECT_EQ(dir.read("a.txt"), s.a);
+        EXPECT_EQ(dir.read("b.txt"), s.b);
+    }
+    // The script opens the terminal as a new session's leader, which makes it
+    // the controlling terminal, /dev/tty; a zero byte marks the run's end.
+    const struct {
+        const char *where;
+        const char *redirection;
+        bool shared;
+    } terminals[] = {
+        {"one terminal", ">&3 2>&3", true},
+        {"the terminal as /dev/tty", ">/dev/tty 2>&3", true},
+        {"standard error apart from the terminal", ">&3", false},
+    };
+    for (const auto &t : terminals) {
+        SCOPED_TRACE(t.where);
+        RawPty terminal;
+        const std::string script = std::string("setsid -w bash -c 'exec 3<>\"$1\"; \"$0\" ") +
+                                   t.redirection + "; printf \"\\0\" >&3' \"$0\" \"$1\"";
+        RunResult run = run_in_shell(dir, script, {terminal.slave_name()});
+        EXPECT_EQ(joined(terminal.read_until('\0', std::chrono::milliseconds(10000))),
+                  NEED_A_FILENAME + "\r\n" + '\0');
+        EXPECT_EQ(run.err, t.shared ? "" : NO_FILENAME_LINE);
+    }
+}
+
+// The console names the file as typed; standard error adds the system's
+// reason, and for a missing name that begins with '-' that the program takes
+// no options.
 TEST(Program, InputThatCannotBeOpenedIsNamedAsTyped) {
     ScratchDir dir;
     mkdir(dir.file("folder.d").c_str(), 0755);
+    mkdir(dir.file("-folder").c_str(), 0755);
+    const std::string no_option =
+        " (the first word is always the input file; tabexpand --help shows the usage)";
     const std::string long_name = std::string(150, 'L') + ".txt";
     const std::string no_such_file = "No such file or directory";
     struct Case {
         std::string name;
         std::string reason;
     } cases[] = {
-        {"missing.txt", no_such_file},   {"folder.d", "Is a directory"},
-        {"./Missing.TXT", no_such_file}, {long_name, no_such_file},
+        {"missing.txt", no_such_file},
+        {"folder.d", "Is a directory"},
+        {"./Missing.TXT", no_such_file},
+        {long_name, no_such_file},
         {"CON", no_such_file},
+        {"-h", no_such_file + no_option},
+        {"--x.txt", no_such_file + no_option},
+        {"-", no_such_file + no_option},
+        {"-folder", "Is a directory"},
+        {"a-h", no_such_file},
     };
     for (const Case &c : cases) {
         RunResult run = run_tabexpand(dir, {c.name});
@@ -463,6 +544,89 @@ TEST(Program, ConsoleNameReadsStandardInput) {
         EXPECT_EQ(run.status, 0) << name;
         EXPECT_EQ(run.out, marks(3));
         EXPECT_EQ(dir.read(std::string(name) + ".tab"), "a   b\r\nc\r\n");
+    }
+}
+
+// A 0x1A that ends the copy before the input's end is said once on standard
+// error, counted from byte 1 over the whole input, for a file, for CON: on a
+// file and for CON: on a pipe, whose size is not known. The status stays 0.
+TEST(Program, CopyCutShortByAnEndOfTextIsSaidOnce) {
+    ScratchDir dir;
+    const BigText text = big_text(40000); // over several transfers
+    ASSERT_GT(text.input.size(), 2U * 512 * 1024);
+    dir.write("big.txt", text.input + "\x1a" + "tail\n");
+    const std::string at = std::to_string(text.input.size() + 1);
+    const std::string ends = ": the copy ends at the Ctrl-Z (0x1A) at byte ";
+    const struct {
+        const char *script;
+        std::string err;
+    } cases[] = {
+        {"\"$0\" big.txt",
+         "tabexpand: big.txt" + ends + at + "; 5 bytes after it are not copied\n"},
+        {"\"$0\" CON: <big.txt",
+         "tabexpand: CON:" + ends + at + "; 5 bytes after it are not copied\n"},
+        {"printf 'ab\\n\\032cd\\n' | \"$0\" CON:",
+         "tabexpand: CON:" + ends + "4; the input after it is not copied\n"},
+        {"printf 'ab\\n\\032' | \"$0\" CON:", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        RunResult run = run_in_shell(dir, c.script, {});
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.status, 0);
+    }
+    EXPECT_EQ(dir.read("big.tab"), text.output);
+    EXPECT_EQ(dir.read("CON:.tab"), "ab\r\n");
+
+    // On the terminal that shows the marks the note follows them on a line
+    // of its own, and the run adds nothing after it.
+    dir.write("t.txt", "line1\n\x1aline2\nline3\n");
+    RawPty terminal;
+    RunOptions options;
+    options.stdout_path = options.stderr_path = terminal.slave_name();
+    EXPECT_EQ(run_tabexpand(dir, {"t.txt"}, options).status, 0);
+    ASSERT_EQ(write(terminal.slave(), "", 1), 1);
+    EXPECT_EQ(joined(terminal.read_until('\0', std::chrono::milliseconds(10000))),
+              marks(2) + "\r\n" +
+                  "tabexpand: t.txt: the copy ends at the Ctrl-Z (0x1A) at byte 7; 12 bytes "
+                  "after it are not copied\n" +
+                  '\0');
+    EXPECT_EQ(dir.read("t.tab"), "line1\r\n");
+}
+
+// A device name that also names a file or folder in the current folder is
+// still the device; standard error says once which, and how to reach the
+// file. Another case of the name and a name without the colon say nothing.
+TEST(Program, DeviceNameThatHidesAFileSaysSo) {
+    ScratchDir dir;
+    dir.write("CON:", "from the file\n");
+    dir.write("CON", "plain file\n");
+    ASSERT_EQ(mkdir(dir.file("lst:").c_str(), 0755), 0);
+    const struct {
+        const char *name;
+        std::string err;
+        std::string copy; // what the .tab holds
+    } cases[] = {
+        {"CON:", "tabexpand: CON: is the console, standard input (./CON: names the file)\n",
+         "typed\r\n"},
+        {"lst:", "tabexpand: lst: is the printer, which reads as empty (./lst: names the folder)\n",
+         ""},
+        {"con:", "", "typed\r\n"},
+        {"PRN:", "", ""},
+        {"CON", "", "plain file\r\n"},
+        // The file, which as any name with a '.' before its last '/' says where
+        // its copy goes.
+        {"./CON:", "tabexpand: ./CON: is copied to .tab (the name ends at its first '.')\n",
+         "from the file\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOptions options;
+        options.input = "typed\n";
+        RunResult run = run_tabexpand(dir, {c.name}, options);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(dir.read(c.name[0] == '.' ? ".tab" : std::string(c.name) + ".tab"), c.copy);
     }
 }
 
@@ -659,7 +823,9 @@ TEST(Program, FailedStandardOutputLeavesTheFileWhole) {
     }
 }
 
-// On a terminal the marks are shown in batches, but every one of them arrives.
+// On a terminal the marks are shown in batches, but every one of them arrives,
+// and a line end after the last, so that the shell's prompt starts a line of
+// its own.
 TEST(Program, MarksReachATerminalWhole) {
     ScratchDir dir;
     const BigText text = big_text(500);
@@ -670,7 +836,7 @@ TEST(Program, MarksReachATerminalWhole) {
     RunResult run = run_tabexpand(dir, {"notes.txt"}, options);
     EXPECT_EQ(run.status, 0);
     std::string shown = joined(terminal.read_until('\0', std::chrono::milliseconds(500)));
-    EXPECT_EQ(shown, marks(text.lines + 1));
+    EXPECT_EQ(shown, marks(text.lines + 1) + "\r\n");
     EXPECT_EQ(dir.read("notes.tab"), text.output);
 }
 
@@ -707,7 +873,8 @@ TEST(Program, MarksReachATerminalDuringTheCopy) {
     close(feed);
     program.join();
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(shown + joined(terminal.read_until('\0', std::chrono::milliseconds(500))), marks(4));
+    EXPECT_EQ(shown + joined(terminal.read_until('\0', std::chrono::milliseconds(500))),
+              marks(4) + "\r\n");
     EXPECT_EQ(dir.read("in.tab"), "a   b\r\nc   d\r\ne   f\r\n");
 }
 
@@ -721,11 +888,11 @@ TEST(Program, MarksReachATerminalAtMostTenTimesASecond) {
     RunResult run;
     std::thread program = start_on_terminal(dir, "in.fifo", terminal, run);
     constexpr int LINES = 100;
-    const size_t all = marks(LINES + 1).size();
+    const std::string shown = marks(LINES + 1) + "\r\n";
     std::vector<RawPty::Chunk> chunks;
     std::thread reader([&] {
         size_t got = 0;
-        while (got < all) {
+        while (got < shown.size()) {
             std::vector<RawPty::Chunk> more =
                 terminal.read_until(' ', std::chrono::milliseconds(5000));
             if (more.empty()) break;
@@ -743,7 +910,7 @@ TEST(Program, MarksReachATerminalAtMostTenTimesASecond) {
     program.join();
     reader.join();
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(joined(chunks), marks(LINES + 1));
+    EXPECT_EQ(joined(chunks), shown);
     ASSERT_FALSE(chunks.empty());
     const auto tenths =
         std::chrono::duration_cast<std::chrono::milliseconds>(chunks.back().at - chunks.front().at)
@@ -771,7 +938,9 @@ TEST(Program, MarksShowBeforeWaitingForTypedInput) {
     EXPECT_EQ(type("a\n"), "* ");
     EXPECT_EQ(type("b\tc\n"), "* ") << "the second mark comes within the tenth of a second";
     EXPECT_EQ(type(std::string(254, 'x')), "* ") << "a piece that ends with its room, at once";
-    EXPECT_EQ(type("\x1a"), "* ");
+    EXPECT_EQ(write(terminal.master(), "\x1a", 1), 1);
+    EXPECT_EQ(terminal.read_until_end("* \r\n", std::chrono::milliseconds(5000)), "* \r\n")
+        << "the last mark, and the line end at the end of the run";
     program.join();
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(dir.read("CON:.tab"), "a\r\nb   c\r\n" + std::string(254, 'x'));
