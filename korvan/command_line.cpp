@@ -209,7 +209,10 @@ OptionsRead read_options(int word_count, char **words) {
     OptionsRead read{};
     if (word_count < 1) refuse(read, Refusal::no_input, nullptr, '\0', nullptr);
     for (int i = 1; i < word_count; ++i) {
-        const auto [typed, word, key, value] = take_option_word(word_count, words, &i);
+        const OptionWord option = take_option_word(word_count, words, &i);
+        const char *const typed = option.typed;
+        const char *const value = option.value;
+        const char key = option.key;
         const NumberOption *number = number_option(key);
         if (number != nullptr) {
             take_number(*number, typed, value, read);
@@ -252,7 +255,7 @@ OptionsRead read_options(int word_count, char **words) {
             console_print("Don't generate an EOF record\n");
             break;
         default:
-            console_print("Bad option: %s\n", word);
+            console_print("Bad option: %s\n", option.word);
             refuse(read, Refusal::bad_option, typed, key, nullptr);
             break;
         }
