@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -232,6 +233,15 @@ TEST_F(Channels, PacedRunCutShortLeavesWholeRecordsInTheFile) {
     EXPECT_LT(cut.size(), full.size());
     EXPECT_EQ(cut, full.substr(0, cut.size()));
     EXPECT_EQ(cut.substr(cut.size() - 2), "\r\n");
+}
+
+// A new output file gets the usual mode: read and write for all, as the
+// umask allows.
+TEST_F(Channels, NewOutputFileGetsTheUsualMode) {
+    ASSERT_EQ(korvan_script(dir, "umask 000; exec \"$0\" in.bin F out.hex").status, 0);
+    struct stat st {};
+    ASSERT_EQ(stat(dir.file("out.hex").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
 }
 
 // A full disk under F alone leaves nothing to take the stream: the run reads
