@@ -8,18 +8,21 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <unistd.h>
 
 OutputChannels channels;
 
 namespace {
 
 // Checks the channel's freshly opened handle and prepares it. The input file
-// itself is refused, closed and left untouched; a regular file is emptied. A
-// terminal other than the user's own is set raw for the run, unless the
-// other channel reaches the same terminal and has seen to it already: its
-// settings are saved once, from before the run. A terminal whose settings
-// cannot be read or set is reported and used as it is.
-FileOpen channel_prepare(OutputChannel *channel, const OutputChannel &other) {
+// itself (a regular file, a pipe or a FIFO) is refused, closed and left
+// untouched; a regular file is emptied. A terminal other than the user's own
+// is set raw for the run, unless the other channel reaches the same terminal
+// and has seen to it already: its settings are saved once, from before the
+// run. A terminal whose settings cannot be read or set is reported and used
+// as it is. A standard stream is used as the shell gave it: at its own
+// offset, nothing emptied.
+FileOpen channel_prepare(OutputChannel *channel, const OutputChannel &other, bool standard) {
     const int handle = channel->handle;
     channel->handle = -1;
     channel->failed = true;
@@ -27,7 +30,7 @@ FileOpen channel_prepare(OutputChannel *channel, const OutputChannel &other) {
         host_close(handle);
         return FileOpen::is_input;
     }
-    if (!host_empty_file(handle)) {
+    if (!standard && !host_empty_file(handle)) {
         const int reason = errno;
         host_close(handle);
         errno = reason;
@@ -36,7 +39,8 @@ FileOpen channel_prepare(OutputChannel *channel, const OutputChannel &other) {
     channel->handle = handle;
     channel->failed = false;
     channel->prepared = true;
-    if (other.prepared && host_same_terminal(handle, other.handle)) return FileOpen::opened;
+    if (standard || (other.prepared && host_same_terminal(handle, other.handle)))
+        return FileOpen::opened;
     host_catch_stop_signals();
     if (!host_line_make_raw(handle)) {
         report_error(channel->label);
@@ -45,17 +49,24 @@ FileOpen channel_prepare(OutputChannel *channel, const OutputChannel &other) {
     return FileOpen::opened;
 }
 
+// Reports a failure at the close, unless it is the reason already given for
+// the channel's failed write (a line that hung up fails its drain as it
+// failed its writes).
+void report_close_failure(const OutputChannel &channel) {
+    if (!channel.failed || errno != channel.failure) report_error(channel.label);
+}
+
 // Drains and restores a terminal set raw and closes the channel; false when
 // anything failed on the way.
 bool channel_close(OutputChannel *channel) {
     bool ok = !channel->failed && !channel->line_trouble;
     if (channel->handle >= 0) {
         if (!host_line_restore(channel->handle)) {
-            report_error(channel->label);
+            report_close_failure(*channel);
             ok = false;
         }
         if (!host_close(channel->handle)) {
-            report_error(channel->label);
+            report_close_failure(*channel);
             ok = false;
         }
     }
@@ -66,13 +77,20 @@ bool channel_close(OutputChannel *channel) {
 } // namespace
 
 FileOpen file_channel_open() {
+    const int standard = settings.file_standard_stream;
     channels.file = closed_channel(settings.output_name);
-    channels.file.handle = host_open_output(settings.output_name);
+    channels.file.handle =
+        standard != 0 ? host_duplicate(standard) : host_open_output(settings.output_name);
     channels.file.failed = channels.file.handle < 0;
     channels.file_out = BlockOutput{&channels.file, channels.file_block, FILE_BLOCK_SIZE, 0};
     channels.file_in_blocks = false;
     if (channels.file.handle < 0) return FileOpen::failed;
-    return channel_prepare(&channels.file, channels.aux);
+    const FileOpen opened = channel_prepare(&channels.file, channels.aux, standard != 0);
+    // A file of its own that takes a partial line when a write fails part
+    // way (a full disk, a size limit) is cut back to its whole lines.
+    channels.file.whole_lines_kept =
+        opened == FileOpen::opened && standard == 0 && host_is_regular_file(channels.file.handle);
+    return opened;
 }
 
 bool file_channel_close() {
@@ -92,7 +110,7 @@ void aux_channel_open() {
 
 void aux_channel_start() {
     if (channels.aux.handle < 0) return;
-    switch (channel_prepare(&channels.aux, channels.file)) {
+    switch (channel_prepare(&channels.aux, channels.file, false)) {
     case FileOpen::opened: break;
     case FileOpen::is_input: report_problem(channels.aux_label, "is the input file"); break;
     case FileOpen::failed: report_error(channels.aux_label); break;
@@ -111,10 +129,13 @@ void channels_begin(LineHandover handover) {
     channels.whole_lines = handover == LineHandover::whole_lines && !paced && !settings.to_aux &&
                            (!settings.to_file || channels.file_in_blocks);
     if (channels.whole_lines) console_gather_blocks();
-    const bool others =
-        (settings.to_file && !channels.file.failed) || (settings.to_aux && !channels.aux.failed);
-    channels.console_sole = settings.to_console && !others;
-    console_sole_channel(!others);
+    const bool file_on = settings.to_file && !channels.file.failed;
+    const bool aux_on = settings.to_aux && !channels.aux.failed;
+    console_sole_channel(!file_on && !aux_on);
+    // Standard output named by F, as the only channel: a reader that goes
+    // away ends the run as it ends a filter.
+    channels.file.sole = file_on && settings.file_standard_stream == STDOUT_FILENO && !aux_on &&
+                         !settings.to_console;
 }
 
 bool channels_none_open() {
@@ -122,10 +143,14 @@ bool channels_none_open() {
     return settings.to_aux && channels.aux.failed && !settings.to_console && !settings.to_file;
 }
 
-bool channels_stream_cut() { return channels.console_sole && !console_ok(); }
+bool channels_stream_cut() {
+    if (!settings.to_console && !settings.to_file && !settings.to_aux) return false;
+    return (!settings.to_console || !console_ok()) && (!settings.to_file || channels.file.failed) &&
+           (!settings.to_aux || channels.aux.failed);
+}
 
 bool channels_reach_stderr_terminal() {
-    return (settings.to_console && host_stdout_shares_stderr_terminal()) ||
+    return (settings.to_console && host_on_stderr_terminal(console_descriptor())) ||
            (settings.to_file && host_on_stderr_terminal(channels.file.handle)) ||
            (settings.to_aux && host_on_stderr_terminal(channels.aux.handle));
 }

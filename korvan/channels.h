@@ -46,7 +46,6 @@ struct OutputChannels {
     // Set by channels_begin: no pause is set and no channel takes its
     // characters one at a time, so the record lines go whole into the blocks.
     bool whole_lines;
-    bool console_sole;             // the console is on and no other channel takes the stream
     uint8_t line[MAX_RECORD_LINE]; // a record line built where no channel can take it in place
 };
 extern OutputChannels channels;
@@ -56,8 +55,10 @@ enum class FileOpen { opened, failed, is_input };
 // Opens the file or device that settings.output_name stands for as the file
 // channel, checks it and prepares it: a missing disk file is created; the
 // input file itself is refused (is_input) and left untouched; a regular file
-// is emptied; a terminal is set raw for the run (see channel_prepare). With
-// failed, errno says why.
+// is emptied; a terminal is set raw for the run (see channel_prepare). When
+// the name stands for standard output or error
+// (settings.file_standard_stream), the channel is that descriptor itself, as
+// the shell gave it. With failed, errno says why.
 FileOpen file_channel_open();
 // Writes out what is waiting, drains and restores a terminal, and closes the
 // output file; false when a write, the drain, the restore or the close
@@ -87,8 +88,9 @@ void channels_begin(LineHandover handover);
 // nothing would take the stream.
 bool channels_none_open();
 
-// Whether the stream has lost the only channel that took it (the console's
-// write failed): nothing takes the rest.
+// Whether every channel asked for has failed (the console with X, the file,
+// the serial device): nothing takes the rest of the stream, and the run
+// reads and pauses no further. False for a run that asked for none.
 bool channels_stream_cut();
 
 // Whether a channel on for this run writes to standard error's terminal,
@@ -121,6 +123,8 @@ inline void emit_char(uint16_t c) {
         }
     }
     const int count = pause_before(byte);
+    // A stream that nothing takes any more is not paced.
+    if (count > 0 && channels_stream_cut()) return;
     if (progress_shown)
         progress_pause(count);
     else if (count > 0)

@@ -170,19 +170,50 @@ bool print_help() {
 
 bool print_version() { return print_plain("korvan " KORVAN_VERSION "\n"); }
 
+namespace {
+
+// One option word as read: the word as typed, the word from its letter on,
+// the letter in upper case and the value word it uses up (nullptr when it
+// takes none, or takes one and is the last word).
+struct OptionWord {
+    const char *typed;
+    const char *word;
+    char key;
+    const char *value;
+};
+
+// Reads the option word at words[*i] and the value word after it, if it
+// takes one, and moves *i to the last word used.
+OptionWord take_option_word(int word_count, char **words, int *i) {
+    OptionWord option{words[*i], words[*i], '\0', nullptr};
+    while (*option.word == '-') ++option.word;
+    option.key = to_upper(*option.word);
+    // Options with a value use up the next word, whatever it holds.
+    if ((number_option(option.key) != nullptr || option.key == 'F') && *i + 1 < word_count)
+        option.value = words[++*i];
+    return option;
+}
+
+} // namespace
+
+const char *last_file_name(int word_count, char **words) {
+    const char *name = nullptr;
+    for (int i = 1; i < word_count; ++i) {
+        const OptionWord option = take_option_word(word_count, words, &i);
+        if (option.key == 'F' && option.value != nullptr) name = option.value;
+    }
+    return name;
+}
+
 OptionsRead read_options(int word_count, char **words) {
     OptionsRead read{};
     if (word_count < 1) refuse(read, Refusal::no_input, nullptr, '\0', nullptr);
     for (int i = 1; i < word_count; ++i) {
-        const char *const typed = words[i];
-        const char *word = typed;
-        while (*word == '-') ++word;
-        const char key = to_upper(*word);
-
-        // Options with a value use up the next word, whatever it holds.
+        const OptionWord option = take_option_word(word_count, words, &i);
+        const char *const typed = option.typed;
+        const char *const value = option.value;
+        const char key = option.key;
         const NumberOption *number = number_option(key);
-        const char *value = nullptr;
-        if (number != nullptr || key == 'F') value = i + 1 < word_count ? words[++i] : nullptr;
         if (number != nullptr) {
             take_number(*number, typed, value, read);
             continue;
@@ -193,6 +224,7 @@ OptionsRead read_options(int word_count, char **words) {
             if (value == nullptr) {
                 console_print("Missing a filename\n");
                 read.output_name_missing = true;
+                read.missing_name_option = typed;
                 break;
             }
             settings.output_name = value;
@@ -223,7 +255,7 @@ OptionsRead read_options(int word_count, char **words) {
             console_print("Don't generate an EOF record\n");
             break;
         default:
-            console_print("Bad option: %s\n", word);
+            console_print("Bad option: %s\n", option.word);
             refuse(read, Refusal::bad_option, typed, key, nullptr);
             break;
         }
@@ -233,7 +265,7 @@ OptionsRead read_options(int word_count, char **words) {
 }
 
 void report_refusal(const OptionsRead &read) {
-    if (read.refusal == Refusal::none || host_stdout_shares_stderr()) return;
+    if (read.refusal == Refusal::none || console_shares_stderr()) return;
     // The words are held whole; report_problem cuts a line that is too long.
     static char what[8192];
     char reason[128];
@@ -260,6 +292,16 @@ void report_refusal(const OptionsRead &read) {
     }
     char because[256];
     snprintf(because, sizeof because, "%s (%s)", why, HELP_POINTER);
+    report_problem(what, because);
+}
+
+void report_missing_file_name(const OptionsRead &read) {
+    if (!read.output_name_missing || console_shares_stderr()) return;
+    static char what[8192];
+    snprintf(what, sizeof what, "missing value after '%s'", read.missing_name_option);
+    char because[256];
+    snprintf(because, sizeof because, "it takes a file name; the run goes on %s (%s)",
+             settings.to_file ? "with the file named before" : "without a file", HELP_POINTER);
     report_problem(what, because);
 }
 

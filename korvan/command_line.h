@@ -20,13 +20,19 @@ enum class Refusal {
 // What the option words made of the run: whether it may go ahead, and if
 // not, the first word refused and why.
 struct OptionsRead {
-    Refusal refusal;          // Refusal::none: the run may go ahead
-    const char *word;         // the word refused, as typed (for a missing value, the option)
-    char key;                 // the letter of the option it was read as
-    const char *reason;       // for a value, why it was refused
-    bool output_name_missing; // an F without a name: the run goes on without the file
-                              // channel, but it is not the run that was asked for
+    Refusal refusal;                 // Refusal::none: the run may go ahead
+    const char *word;                // the word refused, as typed (for a missing value, the option)
+    char key;                        // the letter of the option it was read as
+    const char *reason;              // for a value, why it was refused
+    bool output_name_missing;        // an F without a name: the run goes on without the file
+                                     // channel, but it is not the run that was asked for
+    const char *missing_name_option; // that F, as typed
 };
+
+// The name that the last F with a name gives, as read_options will take it;
+// nullptr when there is none. For the run to choose its console's place
+// before it prints the banner.
+const char *last_file_name(int word_count, char **words);
 
 // Reads the option words that follow the input name (words[1] on) into the
 // settings, printing each message. When the run may go ahead, a record
@@ -38,6 +44,11 @@ OptionsRead read_options(int word_count, char **words);
 // error already (standard output redirected); nothing when both reach one
 // terminal, file or pipe.
 void report_refusal(const OptionsRead &read);
+
+// Says on standard error, in one line, that an F had no name, for a run
+// that goes ahead and whose console text does not show on standard error
+// already.
+void report_missing_file_name(const OptionsRead &read);
 
 // Says why the input cannot be opened, from errno. A name that is not found
 // and begins with '-' was most likely meant as an option: the line says that

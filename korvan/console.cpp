@@ -21,10 +21,11 @@ OutputChannel standard_output = closed_channel("standard output");
 BlockOutput pending{&standard_output, console_block, CONSOLE_BUFFER_SIZE, 0};
 bool after_cr;     // the last character appended was a carriage return
 bool line_open;    // something was appended since the last line feed
-int terminal = -1; // standard output is a terminal: 1, redirected: 0, not yet known: -1
+int terminal = -1; // the console is a terminal: 1, redirected: 0, not yet known: -1
+bool line_by_line; // written at every line feed, also where redirected
 
 bool is_terminal() {
-    if (terminal < 0) terminal = host_stdout_is_terminal() ? 1 : 0;
+    if (terminal < 0) terminal = host_is_terminal(standard_output.handle) ? 1 : 0;
     return terminal == 1;
 }
 
@@ -45,14 +46,20 @@ void put_number(uint16_t value, unsigned base) {
 
 } // namespace
 
-void console_begin() {
-    standard_output = closed_channel("standard output");
-    standard_output.handle = STDOUT_FILENO;
+void console_begin(int descriptor, bool by_lines) {
+    standard_output =
+        closed_channel(descriptor == STDERR_FILENO ? "standard error" : "standard output");
+    standard_output.handle = descriptor;
     pending = BlockOutput{&standard_output, console_block, CONSOLE_BUFFER_SIZE, 0};
     after_cr = false;
     line_open = false;
     terminal = -1;
+    line_by_line = by_lines;
 }
+
+int console_descriptor() { return standard_output.handle; }
+
+bool console_shares_stderr() { return host_shares_stderr(standard_output.handle); }
 
 void console_put(uint8_t c) {
     if (standard_output.failed) return;
@@ -63,17 +70,17 @@ void console_put(uint8_t c) {
     put_raw(c);
     after_cr = c == '\r';
     line_open = c != '\n';
-    if (c == '\n' && display) console_flush();
+    if (c == '\n' && (display || line_by_line)) console_flush();
 }
 
 uint8_t *console_line_space() {
-    if (standard_output.failed || is_terminal()) return nullptr;
+    if (standard_output.failed || is_terminal() || line_by_line) return nullptr;
     return block_output_space(pending);
 }
 
 void console_put_line(const uint8_t *line, size_t length) {
     if (standard_output.failed) return;
-    if (is_terminal() || length > CONSOLE_LINE_ROOM) {
+    if (is_terminal() || line_by_line || length > CONSOLE_LINE_ROOM) {
         for (size_t i = 0; i < length; ++i) console_put(line[i]);
         return;
     }
@@ -97,7 +104,7 @@ void console_end() {
 bool console_ok() { return !standard_output.failed; }
 
 void console_gather_blocks() {
-    if (!is_terminal()) pending.limit = CONSOLE_BLOCK_SIZE;
+    if (!is_terminal() && !line_by_line) pending.limit = CONSOLE_BLOCK_SIZE;
 }
 
 void console_sole_channel(bool sole) { standard_output.sole = sole; }

@@ -5,10 +5,21 @@
 #include <cstddef>
 #include <cstdint>
 
-// Starts the console of a run: nothing pending, written every 512
-// characters, standard output asked anew whether it is a terminal, and not
-// dropped. Called before the first character.
-void console_begin();
+// Starts the console of a run on its descriptor: standard output (1), or
+// standard error (2) when the stream itself goes to standard output. Nothing
+// pending, written every 512 characters, the descriptor asked anew whether it
+// is a terminal, and not dropped. by_lines: korvan's diagnostics reach the
+// same place, so every line is written as it ends and the two keep their
+// order. Called before the first character.
+void console_begin(int descriptor = 1, bool by_lines = false);
+
+// The descriptor the console writes to.
+int console_descriptor();
+
+// Whether standard error shows the console text already: the console is
+// standard error, or standard output reaches the same terminal, file or
+// pipe.
+bool console_shares_stderr();
 
 // Appends one character.
 void console_put(uint8_t c);
@@ -36,10 +47,10 @@ void console_flush();
 // redirected stream gets nothing more. Then writes out everything pending.
 void console_end();
 
-// Whether every character so far has reached standard output.
+// Whether every character so far has reached the console.
 bool console_ok();
 
-// Standard output is the only place the stream goes (no file, no serial
+// The console is the only place the stream goes (no file, no serial
 // device takes it): when its reader goes away, the process ends at once by
 // SIGPIPE, as filters in a pipeline end.
 void console_sole_channel(bool sole);

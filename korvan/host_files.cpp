@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,11 +100,54 @@ int host_open_output(const char *name) {
                              : open(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
 }
 
+namespace {
+
+// Whether the two are one regular file, pipe or FIFO.
+bool same_one_way_file(const struct stat &a, const struct stat &b) {
+    const bool one_way = S_ISREG(a.st_mode) || S_ISFIFO(a.st_mode);
+    return one_way && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The host path that a file or device name stands for.
+const char *host_path(const char *name) {
+    const char *device = host_device_path(name);
+    return device != nullptr ? device : name;
+}
+
+} // namespace
+
 bool host_same_file(int handle, int other) {
     struct stat a, b;
-    return fstat(handle, &a) == 0 && fstat(other, &b) == 0 && S_ISREG(a.st_mode) &&
-           S_ISREG(b.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return fstat(handle, &a) == 0 && fstat(other, &b) == 0 && same_one_way_file(a, b);
 }
+
+bool host_name_is_file_of(const char *name, int handle) {
+    struct stat a, b;
+    return stat(host_path(name), &a) == 0 && fstat(handle, &b) == 0 && same_one_way_file(a, b);
+}
+
+int host_standard_stream_named(const char *name) {
+    const char *const path = host_path(name);
+    struct stat named, null_device;
+    const bool leads = stat(path, &named) == 0;
+    const bool is_null = stat("/dev/null", &null_device) == 0 && leads && S_ISCHR(named.st_mode) &&
+                         named.st_rdev == null_device.st_rdev;
+    static const char *const names[][3] = {
+        {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"},
+        {"/dev/stderr", "/dev/fd/2", "/proc/self/fd/2"},
+    };
+    for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        for (const char *standard : names[fd - STDOUT_FILENO])
+            if (strcmp(path, standard) == 0) return fd;
+        struct stat st;
+        if (leads && !is_null && fstat(fd, &st) == 0 && st.st_dev == named.st_dev &&
+            st.st_ino == named.st_ino)
+            return fd;
+    }
+    return 0;
+}
+
+int host_duplicate(int handle) { return fcntl(handle, F_DUPFD_CLOEXEC, STDERR_FILENO + 1); }
 
 bool host_empty_file(int handle) {
     return !host_is_regular_file(handle) || ftruncate(handle, 0) == 0;
@@ -122,6 +166,14 @@ bool host_is_pipe_or_socket(int handle) {
 long long host_file_size(int handle) {
     struct stat st;
     return fstat(handle, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1;
+}
+
+long long host_file_offset(int handle) {
+    return static_cast<long long>(lseek(handle, 0, SEEK_CUR));
+}
+
+bool host_cut_file(int handle, long long length) {
+    return ftruncate(handle, static_cast<off_t>(length)) == 0;
 }
 
 long host_read(int handle, uint8_t *bytes, size_t count) {

@@ -26,9 +26,26 @@ int host_open_input(const char *name);
 // host path must exist. Returns a descriptor, or -1 with errno saying why.
 int host_open_output(const char *name);
 
-// Whether the two descriptors are one and the same regular file (the same
-// device and inode).
+// Whether the two descriptors are one and the same regular file, pipe or
+// FIFO (the same device and inode): what is written to one would be read
+// from the other. A terminal or a socket carries two directions and is
+// never the same file.
 bool host_same_file(int handle, int other);
+
+// The same test for the file or device that a name stands for, looked up
+// without opening it; false when the name leads nowhere.
+bool host_name_is_file_of(const char *name, int handle);
+
+// Which of standard output (1) and standard error (2) a name for F stands
+// for: /dev/stdout, /dev/fd/1 and /proc/self/fd/1 (and the same for 2), or
+// a name that leads to the very file, pipe or terminal the descriptor is;
+// 0 for neither. The null device keeps nothing, so a name for it is not
+// taken as the standard stream that /dev/null stands in for.
+int host_standard_stream_named(const char *name);
+
+// A second descriptor for the open file of handle, with its offset shared;
+// -1 with errno saying why.
+int host_duplicate(int handle);
 
 // Empties a regular file; other files and devices are left alone. False,
 // with errno saying why, when the file cannot be emptied.
@@ -42,6 +59,13 @@ bool host_is_pipe_or_socket(int handle);
 
 // The size of a regular file in bytes; -1 for anything else.
 long long host_file_size(int handle);
+
+// The offset that the next write to a regular file goes to; -1 on an error.
+long long host_file_offset(int handle);
+
+// Cuts a regular file to its first length bytes; false, with errno saying
+// why, on an error.
+bool host_cut_file(int handle, long long length);
 
 // Reads up to count bytes: the number read, 0 at end of file, -1 on an error.
 long host_read(int handle, uint8_t *bytes, size_t count);

@@ -28,14 +28,20 @@ bool host_start() {
     return true;
 }
 
-bool host_stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+bool host_is_terminal(int handle) { return isatty(handle) == 1; }
 
-bool host_stdout_shares_stderr() {
+bool host_shares_stderr(int handle) {
     struct stat out, err;
-    if (fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 &&
-        out.st_dev == err.st_dev && out.st_ino == err.st_ino)
+    if (fstat(handle, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 && out.st_dev == err.st_dev &&
+        out.st_ino == err.st_ino)
         return true;
-    return host_stdout_shares_stderr_terminal();
+    return host_on_stderr_terminal(handle);
+}
+
+int host_stderr_set_aside() {
+    const int aside = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (aside >= 0) dup2(STDOUT_FILENO, STDERR_FILENO);
+    return aside;
 }
 
 bool host_write_stdout(const char *bytes, size_t count) {

@@ -14,12 +14,19 @@
 // on standard error, when /dev/null cannot be opened.
 bool host_start();
 
-// Whether standard output is a terminal.
-bool host_stdout_is_terminal();
+// Whether the descriptor is a terminal.
+bool host_is_terminal(int handle);
 
-// Whether standard output and standard error reach the same place: one
+// Whether the descriptor and standard error reach the same place: one
 // terminal, by whatever names, or one file or pipe.
-bool host_stdout_shares_stderr();
+bool host_shares_stderr(int handle);
+
+// For a run whose stream goes to standard error itself: keeps standard
+// error's file on a descriptor of its own, which it returns, and points
+// standard error at what standard output is, so that korvan's own lines stay
+// out of the stream. -1, with standard error left as it is, when no
+// descriptor is left.
+int host_stderr_set_aside();
 
 // Writes all count bytes to standard output; false, with errno saying why,
 // on an error.

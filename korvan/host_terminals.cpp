@@ -48,8 +48,6 @@ bool host_same_terminal(int handle, int other) {
 
 bool host_on_stderr_terminal(int handle) { return host_same_terminal(handle, STDERR_FILENO); }
 
-bool host_stdout_shares_stderr_terminal() { return host_on_stderr_terminal(STDOUT_FILENO); }
-
 bool host_line_make_raw(int handle) {
     termios settings;
     if (tcgetattr(handle, &settings) != 0) return errno == ENOTTY;

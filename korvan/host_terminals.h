@@ -9,9 +9,6 @@ bool host_same_terminal(int handle, int other);
 // Whether the descriptor writes to the terminal that standard error is.
 bool host_on_stderr_terminal(int handle);
 
-// Whether standard output and standard error are the same terminal.
-bool host_stdout_shares_stderr_terminal();
-
 // For a terminal that is not the user's own (the controlling terminal, or
 // standard output's or error's), saves its settings and switches off, for
 // the run, everything that changes, adds or echoes bytes: output processing,

@@ -6,12 +6,42 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+
+namespace {
+
+// The offset just past the last line feed of the count bytes that start at
+// offset `at` of the file, or `before` when they hold none.
+long long end_of_lines(const uint8_t *bytes, size_t count, long long at, long long before) {
+    const void *const last = count > 0 ? memrchr(bytes, '\n', count) : nullptr;
+    return last != nullptr ? at + (static_cast<const uint8_t *>(last) - bytes) + 1 : before;
+}
+
+// After a failed write of bytes, which began at channel->written: cuts the
+// file back to the last line that reached it whole.
+void cut_to_whole_lines(const OutputChannel &channel, const uint8_t *bytes, size_t count) {
+    const long long reached = host_file_offset(channel.handle);
+    if (reached < channel.written) return;
+    const auto taken = static_cast<unsigned long long>(reached - channel.written);
+    const size_t in_file = taken < count ? static_cast<size_t>(taken) : count;
+    host_cut_file(channel.handle, end_of_lines(bytes, in_file, channel.written, channel.line_end));
+}
+
+} // namespace
 
 void channel_put(OutputChannel *channel, const uint8_t *bytes, size_t count) {
     if (channel->failed) return;
-    if (!host_write(channel->handle, bytes, count)) {
-        if (errno == EPIPE && channel->sole) host_end_by_signal(SIGPIPE);
-        report_error(channel->label);
-        channel->failed = true;
+    if (host_write(channel->handle, bytes, count)) {
+        if (!channel->whole_lines_kept) return;
+        channel->line_end = end_of_lines(bytes, count, channel->written, channel->line_end);
+        channel->written += static_cast<long long>(count);
+        return;
     }
+    const int reason = errno;
+    if (channel->whole_lines_kept) cut_to_whole_lines(*channel, bytes, count);
+    errno = reason;
+    if (errno == EPIPE && channel->sole) host_end_by_signal(SIGPIPE);
+    report_error(channel->label);
+    channel->failed = true;
+    channel->failure = reason;
 }

@@ -12,6 +12,12 @@ struct OutputChannel {
     bool line_trouble = false; // a terminal whose settings could not be read or set
     bool prepared = false;     // checked against the input, emptied, its line settings seen to
     bool sole = false;         // nothing else takes the stream: a broken pipe ends the process
+    int failure = 0;           // errno of the failed write that was reported
+    // A regular file of the channel's own, cut back to its last whole line
+    // when a write fails part way, so that it holds whole record lines.
+    bool whole_lines_kept = false;
+    long long written = 0;  // bytes written so far, where whole lines are kept
+    long long line_end = 0; // of them, those up to the last line feed
 };
 
 // A channel that is not open yet, named label in diagnostics.
@@ -22,7 +28,9 @@ inline OutputChannel closed_channel(const char *label) {
 }
 
 // Writes count bytes to the channel unless it has failed; the first failed
-// write is reported, and the channel drops everything after it. When the
-// channel is the sole one and its reader has gone (a broken pipe), the
-// process ends at once by SIGPIPE, quietly, as filters end.
+// write is reported, and the channel drops everything after it. Where whole
+// lines are kept, the file is first cut back to the end of the last line
+// that reached it whole. When the channel is the sole one and its reader has
+// gone (a broken pipe), the process ends at once by SIGPIPE, quietly, as
+// filters end.
 void channel_put(OutputChannel *channel, const uint8_t *bytes, size_t count);

@@ -13,6 +13,10 @@
 #include "settings.h"
 #include "stream_plan.h"
 
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
 namespace {
 
 // Closes the serial device, writes out the console and returns the exit
@@ -55,12 +59,49 @@ void begin_progress() {
     progress_begin(size >= 0 ? &plan : nullptr, sending);
 }
 
+// Chooses, before anything is written, where the stream and the console go.
+// When F names standard output, the stream goes there alone and the console
+// to standard error; when it names standard error, the stream goes there and
+// korvan's diagnostics join the console on standard output.
+void place_console(int named) {
+    if (named == STDERR_FILENO) {
+        settings.file_standard_stream = host_stderr_set_aside();
+        if (settings.file_standard_stream < 0) settings.file_standard_stream = 0;
+    } else {
+        settings.file_standard_stream = named;
+    }
+    const bool stream_on_stdout = settings.file_standard_stream == STDOUT_FILENO;
+    console_begin(stream_on_stdout ? STDERR_FILENO : STDOUT_FILENO,
+                  settings.file_standard_stream != 0);
+}
+
+// Whether standard output, and standard error where the console or the
+// stream goes there, are clear of the input: else they would write into what
+// is read (a file opened with 1<> or >>, or the pipe or FIFO read). When one
+// is the input, the run is refused before anything is written, said on
+// standard error unless that is the input too. named: the standard stream
+// that F names, if any.
+bool outputs_clear_of_input(const char *input, int named) {
+    const bool out = host_name_is_file_of(input, STDOUT_FILENO);
+    const bool err = host_name_is_file_of(input, STDERR_FILENO);
+    if (!out && !(err && named != 0)) return true;
+    if (!err) {
+        static char reason[8192];
+        snprintf(reason, sizeof reason, "is the input file %s", input);
+        report_problem(out ? "standard output" : "standard error", reason);
+    }
+    return false;
+}
+
 } // namespace
 
 int run_conversion(int word_count, char **words, LineHandover handover) {
     if (!host_start()) return 1;
     reset_settings();
-    console_begin();
+    const char *const file_name = last_file_name(word_count, words);
+    const int named = file_name != nullptr ? host_standard_stream_named(file_name) : 0;
+    if (word_count > 0 && !outputs_clear_of_input(words[0], named)) return 1;
+    place_console(named);
 
     print_banner();
     if (word_count > 0) settings.input_name = words[0];
@@ -71,6 +112,7 @@ int run_conversion(int word_count, char **words, LineHandover handover) {
         report_refusal(options);
         return status;
     }
+    report_missing_file_name(options);
 
     say_hidden_file(settings.input_name);
     if (!input_open(settings.input_name)) {
@@ -82,6 +124,9 @@ int run_conversion(int word_count, char **words, LineHandover handover) {
         input_close();
         return finish_run(false);
     }
+    if (settings.to_file && strcmp(settings.output_name, "-") == 0)
+        report_problem("note", "the stream goes to a file named '-' (F /dev/stdout sends it to "
+                               "standard output)");
     if (settings.to_aux) aux_channel_start();
     if (channels_none_open()) {
         // The reasons are said; nothing would take the stream.

@@ -19,5 +19,6 @@ void reset_settings() {
         .wanted_parity = 0,
         .end_record = true,
         .skip_count = 0,
+        .file_standard_stream = 0,
     };
 }

@@ -23,6 +23,9 @@ struct ConverterSettings {
     uint16_t wanted_parity;    // 0: even positions, 1: odd positions
     bool end_record;           // finish the stream with an end record
     uint16_t skip_count;       // input bytes discarded before the first record
+    int file_standard_stream;  // F names standard output or error: the descriptor the stream
+                               // goes through, 1 or the one standard error's file was set
+                               // aside on; 0 for any other name
 };
 
 extern ConverterSettings settings;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -234,10 +235,20 @@ TEST_F(Channels, PacedRunCutShortLeavesWholeRecordsInTheFile) {
     EXPECT_EQ(cut.substr(cut.size() - 2), "\r\n");
 }
 
+// A new output file gets the usual mode: read and write for all, as the
+// umask allows.
+TEST_F(Channels, NewOutputFileGetsTheUsualMode) {
+    ASSERT_EQ(korvan_script(dir, "umask 000; exec \"$0\" in.bin F out.hex").status, 0);
+    struct stat st {};
+    ASSERT_EQ(stat(dir.file("out.hex").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+}
+
+// A full disk under F alone leaves nothing to take the stream: the run reads
+// no further and its console ends after the settings, without the summary.
 TEST_F(Channels, FullDiskIsReportedWithStatusOne) {
     RunResult r = korvan(dir, {"in.bin", "F", "/dev/full"});
-    EXPECT_EQ(r.out, BANNER + console("Sending output to /dev/full\n") + "End of file\r\n" +
-                         summary("3", "6"));
+    EXPECT_EQ(r.out, BANNER + console("Sending output to /dev/full\n"));
     EXPECT_EQ(r.err, "korvan: /dev/full: No space left on device\n");
     EXPECT_EQ(r.status, 1);
 
@@ -251,7 +262,8 @@ TEST_F(Channels, FullDiskIsReportedWithStatusOne) {
 // A run without pauses writes the file and a redirected console in large
 // blocks. A file that stops growing part way (a size limit, whose signal
 // the program ignores so that the write fails instead) is reported once; it
-// keeps what was written, and the other channel still gets everything.
+// is cut back to the whole record lines written, and the other channel
+// still gets everything.
 TEST_F(Channels, FileThatStopsGrowingPartWayIsReportedOnce) {
     dir.write("big.bin", random_image(1'000'000)); // 2.8 MB of hex: eleven blocks
     const std::string wrap = "korvan: warning: data past address FFFF wraps round to 0000\n";
@@ -261,12 +273,13 @@ TEST_F(Channels, FileThatStopsGrowingPartWayIsReportedOnce) {
     const std::string hex = dir.read("whole.hex");
     const std::string limit = "ulimit -f 1000; exec \"$0\" big.bin ";
     const std::string kept = "the file keeps the start of the stream";
+    const std::string lines = hex.substr(0, hex.rfind('\n', 1000u * 1024 - 1) + 1);
 
     RunResult r = korvan_script(dir, limit + "X F whole.hex");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, wrap + "korvan: whole.hex: File too large\n");
     EXPECT_TRUE(r.out == whole.out) << "the console gets everything";
-    EXPECT_TRUE(dir.read("whole.hex") == hex.substr(0, 1000u * 1024)) << kept;
+    EXPECT_TRUE(dir.read("whole.hex") == lines) << kept << ", in whole lines";
 
     // Standard output redirected to a file under the limit.
     const std::string console_text = korvan(dir, {"big.bin", "X"}).out;

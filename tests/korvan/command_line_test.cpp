@@ -162,56 +162,71 @@ TEST_F(CommandLine, RefusedCommandLineIsSaidOnStandardErrorWhenOutputIsRedirecte
 }
 
 // Where standard error already shows the console text (one terminal, file
-// or pipe), nothing is added; where it goes elsewhere, the line is said.
+// or pipe), nothing is added; where it goes elsewhere, the line is said: for
+// a refused word, and for an F without a name, after which the run goes on.
 TEST_F(CommandLine, RefusalIsSaidOnlyWhereTheConsoleTextIsNotSeen) {
-    const std::string console_text = BANNER + console("Bad option: Q\n") + USAGE;
-    const std::string line = refusal("bad option 'Q'", "Q is not an option letter");
-    // Two files made once: the runs give each both parts, so that either
-    // file's inode number is the larger in one of them.
-    dir.write("a.txt", "");
-    dir.write("b.txt", "");
     const struct {
-        const char *where;
-        const char *redirection; // of the run's standard output and error
-        std::string a, b;        // what a.txt and b.txt then hold
-    } scripts[] = {
-        {"one file", ">a.txt 2>&1", console_text, ""},
-        {"one pipe", "2>&1 | cat >a.txt", console_text, ""},
-        {"two files", ">a.txt 2>b.txt", console_text, line},
-        {"the two files the other way round", ">b.txt 2>a.txt", line, console_text},
-        {"a file beside a pipe", "2>a.txt | cat >b.txt", line, console_text},
+        const char *words;
+        std::string console_text, line;
+    } runs[] = {
+        {"in.bin Q", BANNER + console("Bad option: Q\n") + USAGE,
+         refusal("bad option 'Q'", "Q is not an option letter")},
+        {"in.bin F", BANNER + console("Missing a filename\nEnd of file\n") + summary("0", "0"),
+         refusal("missing value after 'F'",
+                 "it takes a file name; the run goes on without a file")},
     };
-    for (const auto &s : scripts) {
-        SCOPED_TRACE(s.where);
-        korvan_script(dir, std::string(": >a.txt; : >b.txt; \"$0\" in.bin Q ") + s.redirection);
-        EXPECT_EQ(dir.read("a.txt"), s.a);
-        EXPECT_EQ(dir.read("b.txt"), s.b);
-    }
+    dir.write("in.bin", "");
+    for (const auto &[words, console_text, line] : runs) {
+        SCOPED_TRACE(words);
+        // Two files made once: the runs give each both parts, so that either
+        // file's inode number is the larger in one of them.
+        dir.write("a.txt", "");
+        dir.write("b.txt", "");
+        const struct {
+            const char *where;
+            const char *redirection; // of the run's standard output and error
+            std::string a, b;        // what a.txt and b.txt then hold
+        } scripts[] = {
+            {"one file", ">a.txt 2>&1", console_text, ""},
+            {"one pipe", "2>&1 | cat >a.txt", console_text, ""},
+            {"two files", ">a.txt 2>b.txt", console_text, line},
+            {"the two files the other way round", ">b.txt 2>a.txt", line, console_text},
+            {"a file beside a pipe", "2>a.txt | cat >b.txt", line, console_text},
+        };
+        for (const auto &s : scripts) {
+            SCOPED_TRACE(s.where);
+            korvan_script(dir,
+                          std::string(": >a.txt; : >b.txt; \"$0\" ") + words + " " + s.redirection);
+            EXPECT_EQ(dir.read("a.txt"), s.a);
+            EXPECT_EQ(dir.read("b.txt"), s.b);
+        }
 
-    // A terminal as both, by one name and by two, and a terminal beside a
-    // pipe. The script opens the terminal for reading and writing as a new
-    // session's leader, which makes it the session's controlling terminal,
-    // /dev/tty; it writes a zero byte there once the run is over.
-    const struct {
-        const char *where;
-        const char *redirection;
-        bool shared;
-    } terminals[] = {
-        {"one terminal", ">&3 2>&3", true},
-        {"the terminal as /dev/tty", ">/dev/tty 2>&3", true},
-        {"standard error apart from the terminal", ">&3", false},
-    };
-    for (const auto &t : terminals) {
-        SCOPED_TRACE(t.where);
-        RawPty terminal;
-        const std::string script =
-            std::string("setsid -w bash -c 'exec 3<>\"$1\"; \"$0\" in.bin Q ") + t.redirection +
-            "; printf \"\\0\" >&3' \"$0\" " + terminal.slave_name();
-        RunResult r = korvan_script(dir, script);
-        // On the terminal the usage text, which ends without a line feed,
-        // gets its line end at the end of the run.
-        EXPECT_EQ(joined(terminal.read_until('\0', 10s)), console_text + "\r\n" + '\0');
-        EXPECT_EQ(r.err, t.shared ? "" : line);
+        // A terminal as both, by one name and by two, and a terminal beside a
+        // pipe. The script opens the terminal for reading and writing as a new
+        // session's leader, which makes it the session's controlling terminal,
+        // /dev/tty; it writes a zero byte there once the run is over.
+        const struct {
+            const char *where;
+            const char *redirection;
+            bool shared;
+        } terminals[] = {
+            {"one terminal", ">&3 2>&3", true},
+            {"the terminal as /dev/tty", ">/dev/tty 2>&3", true},
+            {"standard error apart from the terminal", ">&3", false},
+        };
+        for (const auto &t : terminals) {
+            SCOPED_TRACE(t.where);
+            RawPty terminal;
+            const std::string script = std::string("setsid -w bash -c 'exec 3<>\"$1\"; \"$0\" ") +
+                                       words + " " + t.redirection +
+                                       "; printf \"\\0\" >&3' \"$0\" " + terminal.slave_name();
+            RunResult r = korvan_script(dir, script);
+            // On the terminal a console text that ends without a line feed,
+            // such as the usage text, gets its line end at the end of the run.
+            const std::string line_end = console_text.back() == '\n' ? "" : "\r\n";
+            EXPECT_EQ(joined(terminal.read_until('\0', 10s)), console_text + line_end + '\0');
+            EXPECT_EQ(r.err, t.shared ? "" : line);
+        }
     }
 }
 

@@ -180,8 +180,9 @@ TEST_F(SerialLine, WhatTheReceiverSendsIsNotEchoedAndXoffStillHoldsTheSend) {
 
 // A run that fails on the way still gives the serial device the whole
 // stream; one that fails before the conversion gives it nothing. Under a
-// file-size limit the write past it fails as any other: the file keeps what
-// fits, and the process is not ended by the limit's signal.
+// file-size limit the write past it fails as any other: the file keeps the
+// whole record lines that fit, and the process is not ended by the limit's
+// signal.
 TEST_F(SerialLine, RunsThatFailAreLeftAsFound) {
     ASSERT_EQ(korvan(dir, {"in.bin", "F", "ref.hex"}).status, 0);
     const std::string stream = dir.read("ref.hex");
@@ -191,7 +192,7 @@ TEST_F(SerialLine, RunsThatFailAreLeftAsFound) {
         std::string err;
         bool sends;
         bool file_limit;  // the file may hold 1 KiB at most (ulimit -f 1)
-        size_t file_kept; // bytes of out.hex after the run, or npos for no check
+        size_t file_kept; // bytes that fit in out.hex, or npos for no check
     };
     const std::string too_large = "korvan: out.hex: File too large\n";
     const Case cases[] = {
@@ -228,8 +229,47 @@ TEST_F(SerialLine, RunsThatFailAreLeftAsFound) {
         }
         expect_same_settings(before, aux.settings());
         if (c.file_kept != std::string::npos) {
-            EXPECT_EQ(dir.read("out.hex"), stream.substr(0, c.file_kept));
+            EXPECT_EQ(dir.read("out.hex"),
+                      stream.substr(0, stream.rfind('\n', c.file_kept - 1) + 1));
         }
+    }
+}
+
+// A line that hangs up part way (its other end closed) takes nothing more:
+// alone, or beside a file on a full disk, the run ends at once instead of
+// waiting out 28 s of pauses, and each reason is said once. (A hung-up
+// pseudo-terminal cannot be asked for its settings afterwards.)
+TEST_F(SerialLine, LineThatHangsUpEndsTheRunAtOnce) {
+    const struct {
+        std::vector<std::string> words;
+        std::string err;
+    } cases[] = {
+        {{"in.bin", "A", "W", "100"}, ""},
+        {{"in.bin", "A", "W", "100", "F", "/dev/full"},
+         "korvan: /dev/full: No space left on device\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.words.size());
+        int master = -1, slave = -1;
+        char name[256];
+        ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+        // The run must not hold the master side open itself.
+        fcntl(master, F_SETFD, FD_CLOEXEC);
+        fcntl(slave, F_SETFD, FD_CLOEXEC);
+        RunOptions options;
+        options.env = {std::string("KORVAN_AUX=") + name};
+        RunResult r;
+        std::thread run([&] { r = korvan(dir, c.words, options); });
+        char first;
+        ASSERT_EQ(read(master, &first, 1), 1);
+        const auto hung_up = steady_clock::now();
+        close(master);
+        run.join();
+        EXPECT_LT(steady_clock::now() - hung_up, 10s);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err + "korvan: auxiliary device " + name + ": Input/output error\n");
+        EXPECT_EQ(r.out.find("End of file"), std::string::npos);
+        close(slave);
     }
 }
 

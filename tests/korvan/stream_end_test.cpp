@@ -1,6 +1,6 @@
 // Runs that nothing can take: a serial device that did not open and was the
-// only channel, standard output gone while it was the only channel; and the
-// writes a pipe gets, which only pacing needs one character at a time.
+// only channel, every channel failed on the way; and the writes a pipe gets,
+// which only pacing needs one character at a time.
 #include "korvan_run.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +60,51 @@ TEST_F(StreamEnd, BrokenPipeOnTheOnlyChannelEndsTheRunQuietlyBySigpipe) {
     EXPECT_EQ(dir.read("err.txt"), "korvan: warning: data past address FFFF wraps round to 0000\n"
                                    "korvan: standard output: Broken pipe\n");
     EXPECT_TRUE(dir.read("out.hex") == dir.read("whole.hex"));
+}
+
+// When every channel asked for has failed, the run reads and pauses no
+// further: an endless input or 56 s of pauses end at once, each reason said
+// once, with status 1. The console ends as a run cut short does, without
+// the summary of the whole input.
+TEST_F(StreamEnd, RunThatNothingTakesAnyMoreEndsAtOnce) {
+    dir.write("in.bin", random_image(2000)); // W 100: 56 s of pauses
+    const struct {
+        const char *script;
+        std::string out, err;
+    } cases[] = {
+        {"\"$0\" /dev/zero F /dev/full", console("Sending output to /dev/full\n"),
+         "korvan: /dev/full: No space left on device\n"},
+        {"\"$0\" in.bin W 100 F /dev/full",
+         console("Delay 100 between characters\nSending output to /dev/full\n"),
+         "korvan: /dev/full: No space left on device\n"},
+        {"\"$0\" /dev/zero X F /dev/full >/dev/full 2>&1; echo $? >&2", "",
+         ""}, // nothing can be said: checked by the status alone
+        {"mkfifo p && { head -c 100 p >/dev/null & } && \"$0\" /dev/zero F p",
+         console("Sending output to p\n"),
+         "korvan: warning: data past address FFFF wraps round to 0000\nkorvan: p: Broken pipe\n"},
+        {"mkfifo q && { head -c 100 q >/dev/null & } && \"$0\" in.bin W 100 F q",
+         console("Delay 100 between characters\nSending output to q\n"),
+         "korvan: q: Broken pipe\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        const auto start = steady_clock::now();
+        const RunResult r =
+            korvan_script(dir, std::string("timeout 60 bash -c '") + c.script + "' \"$0\"");
+        EXPECT_LT(steady_clock::now() - start, 30s);
+        if (c.out.empty()) {
+            EXPECT_EQ(r.err, "1\n");
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, BANNER + c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+
+    // Standard output named by F, as the only channel, ends as X | head does.
+    const RunResult r = korvan_script(dir, "timeout 60 \"$0\" /dev/zero F /dev/stdout 2>/dev/null "
+                                           "| head -c 100 >/dev/null; echo ${PIPESTATUS[0]}");
+    EXPECT_EQ(r.out, "141\n");
 }
 
 // Any other failed write on the only channel ends the run too: the input is
