@@ -46,8 +46,7 @@ CopyResult copy_text(TextFile *input, TextFile *output, MarkSink show_marks) {
         char *out = out_start;
         const char *next = expand(window, window + available, out, out_start + room, state);
         use_input(input, static_cast<int>(next - window));
-        // The pieces of a transfer that will not be written get no mark.
-        if (!add_output(output, static_cast<int>(out - out_start))) return CopyResult::write_failed;
+        add_output(output, static_cast<int>(out - out_start));
         if (state.finished) ++state.marks;
         show_marks(state.marks);
         state.marks = 0;

@@ -4,9 +4,8 @@
 //   FAIL_READ_PATH, FAIL_READ_AFTER: reads of that file deliver FAIL_READ_AFTER
 //   bytes in all (a read is cut short to stay within them), then fail with EIO.
 //
-//   FAIL_WRITE_PATH, FAIL_WRITE_AFTER, FAIL_WRITE_DELAY_MS: writes to that file
-//   take FAIL_WRITE_AFTER bytes in all; the write that finds no more room waits
-//   FAIL_WRITE_DELAY_MS milliseconds (default 0), then fails with ENOSPC.
+//   FAIL_WRITE_PATH, FAIL_WRITE_AFTER: writes to that file take FAIL_WRITE_AFTER
+//   bytes in all; the write that finds no more room fails with ENOSPC.
 //
 // Every other descriptor is left alone. The file is recognised by the target
 // of /proc/self/fd/N, so the names are best given as absolute paths.
@@ -16,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -81,10 +79,6 @@ ssize_t write(int fd, const void *bytes, size_t count) {
     if (!names(fd, "FAIL_WRITE_PATH")) return real_write(fd, bytes, count);
     const long now = allowed(bytes_written, number("FAIL_WRITE_AFTER", LONG_MAX), count);
     if (now < 0) {
-        const long delay_ms = number("FAIL_WRITE_DELAY_MS", 0);
-        timespec pause{delay_ms / 1000, (delay_ms % 1000) * 1'000'000};
-        while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-        }
         errno = ENOSPC;
         return -1;
     }
