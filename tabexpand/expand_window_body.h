@@ -118,22 +118,31 @@ static_assert(PIECE_OUTPUT <= TRANSFER_SIZE - RECORD_SIZE,
 // PIECE_OUTPUT bytes of room before out_limit. Returns where the input stopped
 // and advances out. Up to OVER_READ bytes past end are read, and up to
 // SCAN_WIDTH bytes past what is placed may be written.
-const char *EXPAND_WINDOW(const char *next, const char *const end, char *&out,
+const char *EXPAND_WINDOW(const char *next, const char *const end, char *&output,
                           const char *const out_limit, CopyState &state) {
+    // Kept in locals, not behind the references: a store of a byte could
+    // change them, and they would be read back from memory after each one.
+    char *out = output;
+    long marks = 0;
     // The current piece's column 0 in the output, and where its room ends in
     // the input: both move on at the start of every piece.
     char *origin = out - state.column;
     const char *limit = next + state.room;
     auto start_piece = [&] {
-        ++state.marks;
+        ++marks;
         origin = out;
         limit = next + PIECE_LENGTH;
+    };
+    auto leave = [&] {
+        output = out;
+        state.marks += marks;
+        return next;
     };
     auto stop = [&] {
         if (next == limit) start_piece(); // the piece ended with its room
         state.room = static_cast<int>(limit - next);
         state.column = static_cast<int>(out - origin);
-        return next;
+        return leave();
     };
     for (;;) {
         if (out_limit - out < PIECE_OUTPUT) return stop();
@@ -162,8 +171,11 @@ const char *EXPAND_WINDOW(const char *next, const char *const end, char *&out,
             if (c == '\t') {
                 // The run of tabs from here, to the stop of its last: all of
                 // its spaces stored at once.
-                const int run = std::clamp(std::countr_one(tabs >> index), 1, TAB_RUN);
-                flagged = index + run < SCAN_WIDTH ? flagged & (~uint64_t{0} << (index + run)) : 0;
+                // Bit 0 is this tab; past a cut of the tabs every bit is clear
+                // and the run is this tab alone.
+                const uint64_t not_tabs = ~(tabs >> index) & ~uint64_t{1};
+                const int run = std::countr_zero(not_tabs | uint64_t{1} << TAB_RUN);
+                flagged &= ~(((uint64_t{1} << run) - 1) << index);
                 next += run - 1;
                 char *const to =
                     origin + next_stop(static_cast<int>(out - origin)) + TAB_WIDTH * (run - 1);
@@ -178,7 +190,7 @@ const char *EXPAND_WINDOW(const char *next, const char *const end, char *&out,
             } else if (c == END_OF_TEXT) {
                 if (out == origin) { // 0x1A starting a piece
                     state.finished = true;
-                    return next;
+                    return leave();
                 }
                 start_piece();
             } else {
