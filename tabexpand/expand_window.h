@@ -1,4 +1,4 @@
-// The copy's inner loop (expand_window_body.h) and the paths it is built for:
+// The copy's inner loop (expand_window_body.inc) and the paths it is built for:
 // the state it carries from one transfer of input to the next, and one
 // function per set of vector instructions, of which copy_text takes the widest
 // the processor has.

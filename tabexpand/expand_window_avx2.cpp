@@ -2,7 +2,7 @@
 #include "expand_window.h"
 
 #define EXPAND_WINDOW expand_window_avx2_body
-#include "expand_window_body.h"
+#include "expand_window_body.inc"
 
 const char *expand_window_avx2(const char *next, const char *end, char *&out, const char *out_limit,
                                CopyState &state) {
