@@ -41,7 +41,7 @@ def main():
         users = [s[1] for s in samples[name]]
         systems = [s[2] for s in samples[name]]
         cpus = [(s[1] + s[2]) / s[0] for s in samples[name]]
-        print(f"{name} {statistics.median(walls) * 1000:.1f} {statistics.median(users) * 1000:.1f} "
+        print(f"{name} {statistics.median(walls) * 1000:.2f} {statistics.median(users) * 1000:.1f} "
               f"{statistics.median(systems) * 1000:.1f} {statistics.median(cpus):.2f}")
 
 
