@@ -15,7 +15,8 @@ ExpandWindow widest_scan() {
 #else
 #if defined(TABEXPAND_WIDE_SCANS)
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512bw")) return expand_window_avx512;
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
+        return expand_window_avx512;
     if (__builtin_cpu_supports("avx2")) return expand_window_avx2;
 #endif
     return expand_window;
