@@ -14,10 +14,14 @@ ExpandWindow widest_scan() {
     return TABEXPAND_SCAN_ONLY;
 #else
 #if defined(TABEXPAND_WIDE_SCANS)
+    // Both wide loops are built with BMI1 and BMI2 as well, which every
+    // processor with AVX2 has.
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
+    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                      __builtin_cpu_supports("bmi2");
+    if (avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
         return expand_window_avx512;
-    if (__builtin_cpu_supports("avx2")) return expand_window_avx2;
+    if (avx2) return expand_window_avx2;
 #endif
     return expand_window;
 #endif
