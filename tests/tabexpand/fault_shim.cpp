@@ -1,8 +1,9 @@
 // Preloaded into the program under test (LD_PRELOAD): reads and writes of one
 // named file fail part way, as a failing disk or a full one makes them.
 //
-//   FAIL_READ_PATH, FAIL_READ_AFTER: reads of that file deliver FAIL_READ_AFTER
-//   bytes in all (a read is cut short to stay within them), then fail with EIO.
+//   FAIL_READ_PATH, FAIL_READ_AFTER, FAIL_READ_ERRNO: reads of that file deliver
+//   FAIL_READ_AFTER bytes in all (a read is cut short to stay within them), then
+//   fail with the errno FAIL_READ_ERRNO (default EIO).
 //
 //   FAIL_WRITE_PATH, FAIL_WRITE_AFTER: writes to that file take FAIL_WRITE_AFTER
 //   bytes in all; the write that finds no more room fails with ENOSPC.
@@ -56,7 +57,7 @@ ssize_t shimmed_read(int fd, void *buffer, size_t count) {
     if (!names(fd, "FAIL_READ_PATH")) return real_read(fd, buffer, count);
     const long now = allowed(bytes_read, number("FAIL_READ_AFTER", LONG_MAX), count);
     if (now < 0) {
-        errno = EIO;
+        errno = static_cast<int>(number("FAIL_READ_ERRNO", EIO));
         return -1;
     }
     const ssize_t got = real_read(fd, buffer, static_cast<size_t>(now));

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -153,6 +154,26 @@ TEST(ReadError, TextReadBeforeItIsWrittenWhole) {
         EXPECT_TRUE(copied == expansion(prefix)) << "the expansion of what was read";
         EXPECT_EQ(count_marks(run.out), std::count(prefix.begin(), prefix.end(), '\n'))
             << "a mark for every whole piece read";
+    }
+}
+
+// A read fails for other reasons than EIO as well, some of them numbered above
+// EAGAIN, which alone (with EWOULDBLOCK) is waited for: each is said with its
+// reason, at once. The program gets 20 seconds.
+TEST(ReadError, EveryReasonIsSaidAtOnce) {
+    for (int error : {EIO, EINVAL, ETIMEDOUT}) {
+        SCOPED_TRACE(std::strerror(error));
+        ScratchDir dir;
+        dir.write("notes.txt", "a\tb\n");
+        RunResult run = run_in_shell(dir,
+                                     with_faults() +
+                                         "FAIL_READ_PATH=\"$PWD/notes.txt\" FAIL_READ_AFTER=0 "
+                                         "FAIL_READ_ERRNO=" +
+                                         std::to_string(error) + " exec timeout 20 \"$0\" \"$@\"",
+                                     {"notes.txt"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, std::string("tabexpand: notes.txt: ") + std::strerror(error) + "\n");
+        EXPECT_EQ(dir.read("notes.tab"), "");
     }
 }
 
