@@ -1,10 +1,22 @@
 // The copy's inner loop (expand_window_body.inc) and the paths it is built for:
-// the state it carries from one transfer of input to the next, and one
-// function per set of vector instructions, of which copy_text takes the widest
-// the processor has.
+// the figures of the piece rules it applies, the state it carries from one
+// transfer of input to the next, and one function per set of vector
+// instructions, of which copy_text takes the widest the processor has.
 #pragma once
 
-#include "expand.h"
+// Distance between tab stops.
+constexpr int TAB_WIDTH = 4;
+
+// The tab stop after column (counted from 0): where a tab at that column
+// moves the next byte, 1 to TAB_WIDTH columns on. A column is never
+// negative; taken as unsigned, the remainder needs no sign correction.
+constexpr int next_stop(int column) {
+    return column + TAB_WIDTH - static_cast<int>(static_cast<unsigned>(column) % TAB_WIDTH);
+}
+
+// Input bytes a piece consumes at most: a line with its LF, or the next stretch
+// of a longer one. CRs count towards it although they are dropped.
+constexpr int PIECE_LENGTH = 254;
 
 // Bytes looked at together: the bits of one 64-bit word, on every path.
 constexpr int SCAN_WIDTH = 64;
