@@ -320,10 +320,9 @@ TEST(NonBlockingOutput, SlowNonBlockingInputIsWaitedFor) {
     EXPECT_EQ(dir.read("CON:.tab"), "a   b\r\nc   d\r\n");
 }
 
-// An output that is not a regular file, a FIFO, is written at once by the
-// copy, not on the second thread: while its reader holds the first transfer
-// back, the copy waits and shows no mark for later text; when the reader goes
-// away, the copy stops at the failed write.
+// An output that is not a regular file, a FIFO, is written by the copy as
+// well: while its reader holds the first transfer back, the copy waits and shows no mark for later
+// text; when the reader goes away, the copy stops at the failed write.
 TEST(FifoOutput, IsWrittenAtOnceAndTheCopyStopsAtTheFailedWrite) {
     const BigText text = big_text(100000);
     ASSERT_GT(text.output.size(), 4U * TRANSFER_SIZE);
