@@ -770,32 +770,25 @@ TEST(Program, ReadOnlyInputIsCopiedForAnOrdinaryUser) {
     EXPECT_EQ(dir.read("notes.tab"), "a   b\r\n");
 }
 
-// A regular output file is written in large transfers on a second thread
-// while the next is expanded; when no thread can be started, at once. Either
-// way a file that stops growing part way (a size limit, with SIGXFSZ ignored
-// so that the write fails instead) is reported once, with its reason, and
-// keeps the start of the copy.
+// A regular output file is written in large transfers. A file that stops
+// growing part way (a size limit, with SIGXFSZ ignored so that the write fails
+// instead) is reported once, with its reason, and keeps the start of the copy.
 TEST(Program, FileThatStopsGrowingPartWayIsReportedOnce) {
     const BigText text = big_text(300000);
     ASSERT_GT(text.output.size(), 4u * 1024 * 1024); // eight transfers and more
-    const std::string no_threads =
-        "LD_PRELOAD=" NO_THREADS_SHIM " ASAN_OPTIONS=verify_asan_link_order=0 ";
-    for (const std::string &env : {std::string(), no_threads}) {
-        SCOPED_TRACE(env.empty() ? "second thread" : "no thread");
-        ScratchDir dir;
-        dir.write("notes.txt", text.input);
-        RunResult whole = run_in_shell(dir, env + "exec \"$0\" \"$@\"", {"notes.txt"});
-        EXPECT_EQ(whole.status, 0);
-        EXPECT_EQ(whole.err, "");
-        EXPECT_TRUE(dir.read("notes.tab") == text.output) << "the copy is whole";
+    ScratchDir dir;
+    dir.write("notes.txt", text.input);
+    RunResult whole = run_tabexpand(dir, {"notes.txt"});
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(whole.err, "");
+    EXPECT_TRUE(dir.read("notes.tab") == text.output) << "the copy is whole";
 
-        RunResult cut = run_in_shell(
-            dir, "ulimit -f 2000; trap '' XFSZ; " + env + "exec \"$0\" \"$@\"", {"notes.txt"});
-        EXPECT_EQ(cut.status, 1);
-        EXPECT_EQ(cut.err, "tabexpand: notes.tab: File too large\n");
-        EXPECT_TRUE(dir.read("notes.tab") == text.output.substr(0, 2000u * 1024))
-            << "the file holds the start of the copy";
-    }
+    RunResult cut =
+        run_in_shell(dir, "ulimit -f 2000; trap '' XFSZ; exec \"$0\" \"$@\"", {"notes.txt"});
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.err, "tabexpand: notes.tab: File too large\n");
+    EXPECT_TRUE(dir.read("notes.tab") == text.output.substr(0, 2000u * 1024))
+        << "the file holds the start of the copy";
 }
 
 // Standard output that fails is reported once and dropped; the file is still
