@@ -271,6 +271,29 @@ TEST_F(SerialLine, LineSettingsThatFailAreReportedWithStatusOne) {
     }
 }
 
+// A stop and a continue during the drain at the end of a paced send cut into
+// tcdrain with EINTR: the drain is taken again and the run ends at once, the
+// line drained and put back, with nothing said. The library ends a process
+// that drains again and again with status 99.
+TEST_F(SerialLine, InterruptedDrainIsTakenAgainAndTheRunEnds) {
+    ASSERT_EQ(korvan(dir, {"in.bin", "F", "ref.hex"}).status, 0);
+    const std::string stream = dir.read("ref.hex");
+    DefaultPty line;
+    const termios before = line.settings();
+    RunOptions options = aux_on(line);
+    options.env.insert(options.env.end(),
+                       {"LD_PRELOAD=" LINE_FAILURE_SHIM, "KORVAN_LINE_FAILURE=interrupt",
+                        "ASAN_OPTIONS=verify_asan_link_order=0"});
+    RunResult r;
+    std::thread run([&] { r = korvan(dir, {"in.bin", "A", "W", "1"}, options); });
+    const Received got = receive_until_end(line);
+    run.join();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(got.bytes, stream);
+    expect_same_settings(before, line.settings());
+}
+
 // The signals that end a process unless it catches them, and that a user, a
 // shell or a supervisor sends.
 struct EndingSignal {
