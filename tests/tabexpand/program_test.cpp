@@ -2,6 +2,8 @@
 #include "output_names.h"
 #include "program_run.h"
 
+#include "text_file.h"
+
 #include "raw_pty.h"
 
 #include <gtest/gtest.h>
@@ -587,6 +589,27 @@ TEST(Program, FifoInputEnds) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, marks(2));
     EXPECT_EQ(dir.read("in.tab"), "a   b\r\n");
+}
+
+// A signal whose default action ends a process ends the copy, also once the
+// block writer's thread has started: that thread blocks every signal, the
+// copying thread none. The FIFO is fed several transfers, so that full ones
+// have gone to the writer, and then held open while the signal comes; the
+// writer of the FIFO gives up after 20 s, so that a copy the signal did not
+// end still ends.
+TEST(Program, EndingSignalDuringTheCopyEndsIt) {
+    const BigText text = big_text(60000);
+    ASSERT_GT(text.input.size(), 2U * TRANSFER_SIZE);
+    ScratchDir dir;
+    dir.write("notes.txt", text.input);
+    ASSERT_EQ(mkfifo(dir.file("in.fifo").c_str(), 0600), 0);
+    const RunResult run = run_in_shell(dir,
+                                       "\"$0\" in.fifo >marks.txt 2>&1 & copy=$!\n"
+                                       "{ cat notes.txt; kill -TERM $copy; exec sleep 20; }"
+                                       " >in.fifo 2>/dev/null & feed=$!\n"
+                                       "wait $copy; echo $?; kill $feed",
+                                       {});
+    EXPECT_EQ(run.out, "143\n") << "128 + SIGTERM";
 }
 
 TEST(Program, ReadOnlyInputIsCopiedForAnOrdinaryUser) {
