@@ -388,6 +388,31 @@ TEST_P(EndingSignalInAPacedSend, RestoresTheLineErasesTheProgressAndEndsBySignal
     EXPECT_GE(erased.size() - 1, blanks - last - 1);
 }
 
+// With no channel to prepare (a paced run that sends nowhere) an ending
+// signal still erases the progress line before it ends the process.
+TEST_F(SerialLine, EndingSignalErasesTheProgressAlsoWithNoChannel) {
+    RawPty terminal; // standard error, where the progress line is drawn
+    // 2430 characters at 1 ms each: the progress line is kept.
+    const pid_t pid =
+        start_korvan(dir, {"in.bin", "W", "10"}, "/nonexistent/aux", terminal.slave_name());
+    std::string shown = joined(terminal.read_until(')', 30s)); // the first drawing
+    std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_EQ(write(terminal.slave(), "", 1), 1);
+    shown += joined(terminal.read_until('\0', 30s));
+    shown.pop_back();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    const size_t last = shown.rfind("\rPaced ");
+    ASSERT_NE(last, std::string::npos) << shown;
+    const size_t blanks = shown.find('\r', last + 1);
+    ASSERT_NE(blanks, std::string::npos) << "the last drawing is erased: " << shown;
+    const std::string erased = shown.substr(blanks + 1);
+    EXPECT_EQ(erased, std::string(erased.size() - 1, ' ') + "\r");
+    EXPECT_GE(erased.size() - 1, blanks - last - 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalInAPacedSend, ::testing::ValuesIn(ENDING_SIGNALS),
                          [](const auto &info) { return std::string(info.param.name); });
 
