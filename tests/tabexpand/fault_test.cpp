@@ -157,6 +157,39 @@ TEST(ReadError, TextReadBeforeItIsWrittenWhole) {
     }
 }
 
+// The close of the .tab that fails at the last moment (EIO, as a device or a
+// network file system may say) is a failed write: the name and the reason,
+// with status 1, after a whole copy and, said after the read error, after a
+// read that failed part way.
+TEST(CloseFailure, OfTheOutputIsSaidWithItsReason) {
+    const std::string text = "a\tb\nc\td\n";
+    struct Case {
+        const char *why;
+        const char *read_fails; // the shell words that make the read fail, if any
+        std::string err;
+        std::string copied;
+    } cases[] = {
+        {"a whole copy", "", "tabexpand: notes.tab: Input/output error\n", "a   b\r\nc   d\r\n"},
+        {"a read that failed after the first line",
+         "FAIL_READ_PATH=\"$PWD/notes.txt\" FAIL_READ_AFTER=4 ",
+         "tabexpand: notes.txt: Input/output error\ntabexpand: notes.tab: Input/output error\n",
+         "a   b\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        ScratchDir dir;
+        dir.write("notes.txt", text);
+        const RunResult run =
+            run_in_shell(dir,
+                         preloading(std::string(FAIL_CLOSE_SHIM) + " " + FAULT_SHIM) +
+                             c.read_fails + "FAIL_CLOSE_PATH=\"$PWD/notes.tab\" exec \"$0\" \"$@\"",
+                         {"notes.txt"});
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(dir.read("notes.tab"), c.copied);
+    }
+}
+
 // A read fails for other reasons than EIO as well, some of them numbered above
 // EAGAIN, which alone (with EWOULDBLOCK) is waited for: each is said with its
 // reason, at once. The program gets 20 seconds.

@@ -2,6 +2,8 @@
 #include "output_names.h"
 #include "program_run.h"
 
+#include "text_file.h"
+
 #include "raw_pty.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <fcntl.h>
 #include <ostream>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -753,6 +756,26 @@ TEST(Program, FifoInputEnds) {
     EXPECT_EQ(dir.read("in.tab"), "a   b\r\n");
 }
 
+// A signal whose default action ends a process ends the copy part way: the
+// program blocks no signal. The FIFO is fed several transfers, so that full
+// ones have been written, and then held open while the signal comes; the
+// writer of the FIFO gives up after 20 s, so that a copy the signal did not
+// end still ends.
+TEST(Program, EndingSignalDuringTheCopyEndsIt) {
+    const BigText text = big_text(60000);
+    ASSERT_GT(text.input.size(), 2U * TRANSFER_SIZE);
+    ScratchDir dir;
+    dir.write("notes.txt", text.input);
+    ASSERT_EQ(mkfifo(dir.file("in.fifo").c_str(), 0600), 0);
+    const RunResult run = run_in_shell(dir,
+                                       "\"$0\" in.fifo >marks.txt 2>&1 & copy=$!\n"
+                                       "{ cat notes.txt; kill -TERM $copy; exec sleep 20; }"
+                                       " >in.fifo 2>/dev/null & feed=$!\n"
+                                       "wait $copy; echo $?; kill $feed",
+                                       {});
+    EXPECT_EQ(run.out, "143\n") << "128 + SIGTERM";
+}
+
 TEST(Program, ReadOnlyInputIsCopiedForAnOrdinaryUser) {
     ScratchDir dir;
     dir.write("notes.txt", "a\tb\n");
@@ -869,6 +892,42 @@ TEST(Program, MarksReachATerminalDuringTheCopy) {
     EXPECT_EQ(shown + joined(terminal.read_until('\0', std::chrono::milliseconds(500))),
               marks(4) + "\r\n");
     EXPECT_EQ(dir.read("in.tab"), "a   b\r\nc   d\r\ne   f\r\n");
+}
+
+// Elsewhere (a FIFO here) the marks are collected and written in large
+// blocks: none reaches standard output while the program, having read the
+// first part of the text, waits for the rest; all of them come at the end.
+TEST(Program, MarksForAFifoAreCollectedUntilTheEnd) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo(dir.file("in.fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(dir.file("out.fifo").c_str(), 0600), 0);
+    const int shown = open(dir.file("out.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(shown, 0);
+    RunResult run;
+    std::thread program([&] {
+        RunOptions options;
+        options.stdout_path = dir.file("out.fifo");
+        run = run_tabexpand(dir, {"in.fifo"}, options);
+    });
+    const int feed = open(dir.file("in.fifo").c_str(), O_WRONLY);
+    ASSERT_GE(feed, 0);
+    const std::string first = "a\tb\nc\td\n";
+    EXPECT_EQ(write(feed, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    // Taken from the FIFO, then a while to copy it and wait for more.
+    int queued = 1;
+    for (int i = 0; i < 500 && ioctl(feed, FIONREAD, &queued) == 0 && queued > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(queued, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    char bytes[64];
+    EXPECT_EQ(read(shown, bytes, sizeof bytes), -1) << "no mark before the end";
+    close(feed);
+    program.join();
+    EXPECT_EQ(run.status, 0);
+    const ssize_t got = read(shown, bytes, sizeof bytes);
+    close(shown);
+    EXPECT_EQ(std::string(bytes, got > 0 ? static_cast<size_t>(got) : 0), marks(3));
+    EXPECT_EQ(dir.read("in.tab"), "a   b\r\nc   d\r\n");
 }
 
 // On a terminal the marks are written at most ten times a second: lines that
