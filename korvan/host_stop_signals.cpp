@@ -1,5 +1,6 @@
 #include "host_stop_signals.h"
 
+#include "host_error_stream.h"
 #include "host_status_line.h"
 #include "host_terminals.h"
 
@@ -54,15 +55,18 @@ void lower_soft_cpu_limit() {
 
 } // namespace
 
-// Async-signal-safe throughout: tcsetattr, fcntl, write, signal,
+// Async-signal-safe throughout: tcsetattr, write, send, poll, signal,
 // sigprocmask and raise. The settings are put back first, without waiting
-// for the output to drain; the erase of the status line never waits either,
-// so that a terminal that takes no output cannot hold the end up. Then the
+// for the output to drain; what standard error holds back and the erase of
+// the status line are written only as far as it takes them at once, so
+// that a terminal that takes no output cannot hold the end up. Then the
 // signal comes again with its default action, which ends the process and,
 // for a fault, writes the core dump where one is wanted.
 void host_end_by_signal(int signal_number) {
     host_lines_put_back();
-    host_status_line_erase_at_once();
+    // The line is drawn only when nothing is held back, so it is erased
+    // only when standard error has taken all that was.
+    if (host_error_write_held_at_once()) host_status_line_erase_at_once();
     signal(signal_number, SIG_DFL);
     sigset_t unblock;
     sigemptyset(&unblock);

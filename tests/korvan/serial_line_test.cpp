@@ -484,8 +484,8 @@ TEST_F(SerialLine, ACpuTimeLimitEndsTheSendWithTheLinePutBack) {
     int status = 0;
     {
         const Drain drain(aux);
-        const pid_t pid = start_korvan(dir, {"/dev/zero", "A"}, aux.slave_name(), "/dev/null",
-                                       {.cpu_limit = 2});
+        const pid_t pid =
+            start_korvan(dir, {"/dev/zero", "A"}, aux.slave_name(), "/dev/null", {.cpu_limit = 2});
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
     }
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) << status;
