@@ -198,11 +198,15 @@ TEST(ProgressDrawing, HoursShownAsHoursMinutesAndSeconds) {
         if (c.image_size < (1LL << 20)) {
             write_file(image, std::string(static_cast<size_t>(c.image_size), '\x55'));
         } else {
+            // Where a file-size limit or the file system does not allow
+            // the sparse file, the case is not run.
             write_file(image, "");
-            if (truncate(image.c_str(), c.image_size) != 0) {
-                const int reason = errno;
+            const auto before = signal(SIGXFSZ, SIG_IGN);
+            const int made = truncate(image.c_str(), c.image_size);
+            const int reason = errno;
+            signal(SIGXFSZ, before);
+            if (made != 0) {
                 unlink(image.c_str());
-                if (c.folder == nullptr) FAIL() << strerror(reason);
                 std::cout << "not run, " << image << ": " << strerror(reason) << "\n";
                 continue;
             }
