@@ -1,14 +1,12 @@
 #include "host_diagnostics.h"
 
-#include "host_files.h"
+#include "host_error_stream.h"
 #include "host_status_line.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <initializer_list>
-#include <unistd.h>
 
 void report_error(const char *what) { report_problem(what, strerror(errno)); }
 
@@ -16,7 +14,9 @@ void report_problem(const char *what, const char *reason) {
     host_status_line_erase();
     // The line is built first and written at once, so that lines from two
     // processes on one terminal cannot interleave; what does not fit is cut.
-    static uint8_t line[8192];
+    // What standard error cannot take at once is held back and written later,
+    // in order (host_error_stream), so that no send waits for it.
+    static char line[8192];
     size_t length = 0;
     const bool reasoned = reason != nullptr;
     for (const char *part : {"korvan: ", what, reasoned ? ": " : "", reasoned ? reason : ""}) {
@@ -26,5 +26,5 @@ void report_problem(const char *what, const char *reason) {
         length += size;
     }
     line[length++] = '\n';
-    host_write(STDERR_FILENO, line, length);
+    host_error_put(line, length);
 }

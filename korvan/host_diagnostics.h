@@ -6,5 +6,6 @@ void report_error(const char *what);
 
 // The status line, if shown, is erased first; the line is written in one
 // write, cut at 8 KiB. Without a reason (nullptr) the line is "korvan: what"
-// alone, for a note that is one sentence.
+// alone, for a note that is one sentence. Never waits: what standard error
+// cannot take at once is held back (host_error_stream).
 void report_problem(const char *what, const char *reason);

@@ -1,5 +1,7 @@
 #include "host_status_line.h"
 
+#include "host_error_stream.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -33,21 +35,12 @@ size_t blank_status(char *into, size_t from, bool erase) {
     return n;
 }
 
-// Erases the line shown, if any. Waiting, the blanks are written with
-// O_NONBLOCK off and it is put back after; at once, it is set (a handler may
-// have cut into a waiting erase), and what the terminal cannot take is
-// dropped.
-void erase_status(bool wait) {
-    const int fd = status_fd;
-    if (fd < 0 || status_shown == 0) return;
-    char line[512];
-    line[0] = '\r';
-    const size_t n = 1 + blank_status(line + 1, 0, true);
-    const int flags = fcntl(fd, F_GETFL);
-    fcntl(fd, F_SETFL, wait ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
-    write_status(line, n);
-    if (wait) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    status_shown = 0;
+// The blanks that erase the line shown, between two CRs, into `into`;
+// their length, 0 when nothing is shown.
+size_t erasure(char *into) {
+    if (status_shown == 0) return 0;
+    into[0] = '\r';
+    return 1 + blank_status(into + 1, 0, true);
 }
 
 } // namespace
@@ -64,7 +57,8 @@ bool host_status_line_open() {
 }
 
 void host_status_line_show(const char *text) {
-    if (status_fd < 0) return;
+    // Never over bytes that standard error holds back: they come first.
+    if (status_fd < 0 || !host_error_catch_up()) return;
     winsize size{};
     size_t width = 200; // the line and the blanks that cover a longer one fit in 512
     // The last column stays free, so that no terminal wraps the line: on a
@@ -84,9 +78,24 @@ void host_status_line_show(const char *text) {
     status_shown = length;
 }
 
-void host_status_line_erase() { erase_status(true); }
+void host_status_line_erase() {
+    if (status_fd < 0) return;
+    char line[512];
+    const size_t n = erasure(line);
+    if (n == 0) return;
+    // Held back with what standard error cannot take at once; a signal that
+    // comes before the line counts as erased erases it once more.
+    host_error_put(line, n);
+    status_shown = 0;
+}
 
-void host_status_line_erase_at_once() { erase_status(false); }
+void host_status_line_erase_at_once() {
+    if (status_fd < 0) return;
+    char line[512];
+    const size_t n = erasure(line);
+    if (n > 0) write_status(line, n);
+    status_shown = 0;
+}
 
 void host_status_line_close() {
     host_status_line_erase();

@@ -1,14 +1,19 @@
-// The signals that stop a run: they must not leave a terminal raw or the
+// The signals that end a run: they must not leave a terminal raw or the
 // status line drawn.
 #pragma once
 
 // Installs, once, a handler for every signal that ends the process by
-// default and that a user, a shell or a supervisor sends (SIGINT, SIGTERM,
-// SIGHUP, SIGQUIT, SIGUSR1 and the like): it puts back every terminal set
+// default and can be caught: those that a user, a shell or a supervisor
+// sends (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1 and the like) and the
+// faults (SIGSEGV, SIGBUS, SIGABRT and the like). It runs on a stack of its
+// own, so a stack overflow reaches it too; it puts back every terminal set
 // raw, erases the status line without waiting and ends the process by the
 // same signal. Called before a terminal is set raw or the status line opens.
-// A stop signal that the process was started with ignored (nohup, a
-// background job) stays ignored.
+// A signal that the process was started with ignored (nohup, a background
+// job) stays ignored, and one that already has a handler (a sanitizer's
+// runtime) keeps it. Under a CPU-time limit whose soft value is its hard one
+// the soft value is lowered by a second, so that SIGXCPU, which the handler
+// takes, comes before the kernel's SIGKILL, which no handler sees.
 void host_catch_stop_signals();
 
 // Puts back every terminal set raw, erases the status line and ends the

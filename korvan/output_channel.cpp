@@ -1,6 +1,7 @@
 #include "output_channel.h"
 
 #include "host_diagnostics.h"
+#include "host_error_stream.h"
 #include "host_files.h"
 #include "host_stop_signals.h"
 
@@ -31,6 +32,7 @@ void cut_to_whole_lines(const OutputChannel &channel, const uint8_t *bytes, size
 
 void channel_put(OutputChannel *channel, const uint8_t *bytes, size_t count) {
     if (channel->failed) return;
+    host_error_keep_order(channel->handle);
     if (host_write(channel->handle, bytes, count)) {
         if (!channel->whole_lines_kept) return;
         channel->line_end = end_of_lines(bytes, count, channel->written, channel->line_end);

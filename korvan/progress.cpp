@@ -4,6 +4,7 @@
 #include "host_status_line.h"
 #include "host_stop_signals.h"
 
+#include <climits>
 #include <cstdio>
 
 bool progress_shown;
@@ -11,6 +12,7 @@ bool progress_shown;
 namespace {
 
 constexpr long long SECOND_NS = 1'000'000'000LL;
+constexpr long long UNITS_PER_SECOND = SECOND_NS / PAUSE_UNIT_NS;
 constexpr long long REDRAW_NS = SECOND_NS / 10;
 // A pause must have this much left for a redraw; drawing takes a few
 // microseconds, and the rest of the pause still ends on time.
@@ -25,29 +27,43 @@ long long sent;
 long long units_left; // pause units of the characters after the one whose pause is under way
 
 // m:ss, or h:mm:ss from an hour on.
-void put_time(char *into, size_t size, long long ns) {
-    const long long s = ns / SECOND_NS;
+void put_time(char *into, size_t size, long long s) {
     if (s >= 3600)
         snprintf(into, size, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
     else
         snprintf(into, size, "%lld:%02lld", s / 60, s % 60);
 }
 
+// The seconds, rounded up, that units pause counts and ns nanoseconds more
+// take: counted in whole seconds first, so that no plan can overflow them.
+long long seconds_up(long long units, long long ns) {
+    const long long part_ns = units % UNITS_PER_SECOND * PAUSE_UNIT_NS + ns;
+    return units / UNITS_PER_SECOND + (part_ns + SECOND_NS - 1) / SECOND_NS;
+}
+
+// The whole percent that part is of whole (0 <= part <= whole, whole > 0);
+// for a whole so large that 100 times part does not fit, part is measured in
+// hundredths of it.
+long long percent(long long part, long long whole) {
+    return part <= LLONG_MAX / 100 ? 100 * part / whole : part / (whole / 100);
+}
+
 // pause_left: what the pause under way still has to wait.
 void draw(long long now, long long pause_left_ns) {
     char elapsed[24], line[160];
-    put_time(elapsed, sizeof elapsed, now - started_ns);
+    put_time(elapsed, sizeof elapsed, (now - started_ns) / SECOND_NS);
     if (!size_known) {
         snprintf(line, sizeof line, "%s %lld characters, %s elapsed", done_word, sent, elapsed);
     } else {
         const long long shown = sent < plan.characters ? sent : plan.characters;
-        const long long left_ns = units_left * PAUSE_UNIT_NS + pause_left_ns;
         char left[24];
         // Rounded up, so that it reads 0:00 only at the end.
-        put_time(left, sizeof left, left_ns > 0 ? left_ns + SECOND_NS - 1 : 0);
+        put_time(
+            left, sizeof left,
+            seconds_up(units_left > 0 ? units_left : 0, pause_left_ns > 0 ? pause_left_ns : 0));
         snprintf(line, sizeof line, "%s %lld of %lld characters (%lld%%), %s elapsed, %s left",
                  done_word, shown, plan.characters,
-                 plan.characters > 0 ? 100 * shown / plan.characters : 100, elapsed, left);
+                 plan.characters > 0 ? percent(shown, plan.characters) : 100, elapsed, left);
     }
     host_status_line_show(line);
 }
@@ -56,10 +72,13 @@ void draw(long long now, long long pause_left_ns) {
 
 void progress_begin(const StreamPlan *stream, bool sending) {
     progress_shown = false;
-    size_known = stream != nullptr;
+    // A plan too large to count shows the characters sent and the time
+    // elapsed, as for an input of unknown size.
+    size_known = stream != nullptr && stream->characters != PLAN_TOO_LARGE &&
+                 stream->pause_units != PLAN_TOO_LARGE;
     if (size_known) {
         plan = *stream;
-        if (plan.pause_units * PAUSE_UNIT_NS < SECOND_NS) return;
+        if (plan.pause_units < UNITS_PER_SECOND) return;
         units_left = plan.pause_units;
     }
     done_word = sending ? "Sent" : "Paced";

@@ -5,6 +5,8 @@
 
 #include "settings.h"
 
+#include <climits>
+
 // The most data bytes one record carries.
 constexpr int MAX_RECORD_BYTES = 1024;
 
@@ -26,6 +28,11 @@ struct StreamPlan {
     long long characters;  // every character of the stream, the final 0x1A included
     long long pause_units; // the sum of their pauses, in counts of W and M
 };
+
+// What a count of the plan holds when it does not fit in 63 bits: an input
+// of some exbibytes, or pauses that add up to more than 29 million years.
+// When the characters do not fit, neither do the pauses.
+constexpr long long PLAN_TOO_LARGE = LLONG_MAX;
 
 // The plan for an input of input_size bytes, before the skip, under the
 // given settings.

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <iostream>
 #include <regex>
 #include <sys/ioctl.h>
 #include <thread>
@@ -161,13 +164,18 @@ TEST(ProgressDrawing, ShowsThePlannedTimeLeftRoundedUp) {
 }
 
 // A send planned to take an hour or more shows its times as h:mm:ss, a
-// shorter one as m:ss. The program is stopped once the first drawing is in.
+// shorter one as m:ss, however long it is: a sparse file of 1 TiB plans
+// 8.7e16 pause counts, whose nanoseconds do not fit in 64 bits. A plan too
+// large to count at all (4 EiB, on a file system that holds such a sparse
+// file) shows the count and the time elapsed only. The program is stopped
+// once the first drawing is in.
 TEST(ProgressDrawing, HoursShownAsHoursMinutesAndSeconds) {
     struct Case {
         const char *why;
-        size_t image_size;
+        long long image_size; // from 1 MiB on, a sparse file
         const char *words;
         std::string first;
+        const char *folder = nullptr; // where the image lies, if not in the scratch folder
     };
     const Case cases[] = {
         {"1200 bytes make 2908 characters; at W and M 32767 each waits 3.2767 s, 9528.6 s in all",
@@ -177,11 +185,36 @@ TEST(ProgressDrawing, HoursShownAsHoursMinutesAndSeconds) {
          "\rSent 13 of 53984 characters (0%), 0:00 elapsed, 59:59 left"},
         {"3599 records and the end record at M 10000: 3600 s", 3599, "B 1 M 10000",
          "\rSent 13 of 53999 characters (0%), 0:00 elapsed, 1:00:00 left"},
+        {"1 TiB makes 2645699854350 characters; at W and M 32767, 8669164712748.6 s", 1LL << 40,
+         "W 32767 M 32767",
+         "\rSent 0 of 2645699854350 characters (0%), 0:00 elapsed, 2408101309:05:49 left"},
+        {"the same at W and M 30000, 7937099563050 s", 1LL << 40, "W 30000 M 30000",
+         "\rSent 0 of 2645699854350 characters (0%), 0:00 elapsed, 2204749878:37:30 left"},
+        {"4 EiB makes 1.1e19 characters", 1LL << 62, "W 1", "\rSent 0 characters, 0:00 elapsed",
+         "/dev/shm"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         ScratchDir dir;
-        dir.write("in.bin", std::string(c.image_size, '\x55'));
+        const std::string image =
+            c.folder != nullptr ? std::string(c.folder) + "/korvan-" + std::to_string(getpid())
+                                : dir.file("in.bin");
+        if (c.image_size < (1LL << 20)) {
+            write_file(image, std::string(static_cast<size_t>(c.image_size), '\x55'));
+        } else {
+            // Where a file-size limit or the file system does not allow
+            // the sparse file, the case is not run.
+            write_file(image, "");
+            const auto before = signal(SIGXFSZ, SIG_IGN);
+            const int made = truncate(image.c_str(), c.image_size);
+            const int reason = errno;
+            signal(SIGXFSZ, before);
+            if (made != 0) {
+                unlink(image.c_str());
+                std::cout << "not run, " << image << ": " << strerror(reason) << "\n";
+                continue;
+            }
+        }
         RawPty terminal;
         RunOptions options;
         options.stderr_path = terminal.slave_name();
@@ -192,16 +225,16 @@ TEST(ProgressDrawing, HoursShownAsHoursMinutesAndSeconds) {
         // test fail to.
         std::thread program([&] {
             run = korvan_script(dir,
-                                std::string("\"$0\" in.bin F out.hex ") + c.words +
+                                "\"$0\" '" + image + "' F out.hex " + c.words +
                                     " & p=$!; echo $p >pid; "
                                     "(sleep 60; kill $p) </dev/null >/dev/null 2>&1 & wait $p",
                                 options);
         });
+        // The first drawing, up to the CR of the next one.
         std::string drawn;
         const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (drawn.find(" left") == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline)
-            drawn += joined(terminal.read_until('t', 1s));
+        while (drawn.size() < c.first.size() && std::chrono::steady_clock::now() < deadline)
+            drawn += joined(terminal.read_until('\0', 100ms));
         std::string pid;
         while (pid.empty() && std::chrono::steady_clock::now() < deadline) {
             if (dir.exists("pid")) pid = dir.read("pid");
@@ -209,7 +242,8 @@ TEST(ProgressDrawing, HoursShownAsHoursMinutesAndSeconds) {
         }
         if (!pid.empty()) kill(std::stoi(pid), SIGTERM);
         program.join();
-        EXPECT_EQ(drawn.substr(0, drawn.find(" left") + 5), c.first);
+        if (c.folder != nullptr) unlink(image.c_str());
+        EXPECT_EQ(drawn.substr(0, drawn.find('\r', 1)), c.first);
     }
 }
 

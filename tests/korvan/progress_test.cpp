@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <fcntl.h>
 #include <regex>
 #include <sys/ioctl.h>
@@ -72,6 +73,39 @@ TEST(StreamPlan, MatchesTheStreamSent) {
         const StreamPlan plan = plan_stream(static_cast<long long>(c.size), settings);
         EXPECT_EQ(plan.characters, all);
         EXPECT_EQ(plan.pause_units, (all - crs) * 3 + crs * 7);
+    }
+    reset_settings();
+}
+
+// Inputs too large for the plan's counts: those that do not fit hold
+// PLAN_TOO_LARGE, and when the characters do not fit, neither do the pauses.
+TEST(StreamPlan, CountsThatDoNotFitAreHeldAtTheLimit) {
+    struct Case {
+        long long size;
+        std::vector<std::string> words;
+        StreamPlan plan;
+    };
+    const Case cases[] = {
+        {1LL << 40, {"W", "32767", "M", "32767"}, {2645699854350, 86691647127486450}},
+        {1LL << 50, {"W", "1", "M", "1"}, {2709196650840078, 2709196650840078}},
+        {1LL << 50, {"W", "32767", "M", "32767"}, {2709196650840078, PLAN_TOO_LARGE}},
+        {LLONG_MAX, {"B", "1", "W", "1"}, {PLAN_TOO_LARGE, PLAN_TOO_LARGE}},
+        {LLONG_MAX, {"B", "1024", "N"}, {PLAN_TOO_LARGE, PLAN_TOO_LARGE}},
+    };
+    for (const auto &c : cases) {
+        std::string where = std::to_string(c.size) + " bytes,";
+        for (const auto &w : c.words) where += " " + w;
+        SCOPED_TRACE(where);
+        std::vector<std::string> words{"in.bin"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        std::vector<char *> argv;
+        for (auto &w : words) argv.push_back(w.data());
+        reset_settings();
+        console_begin();
+        ASSERT_EQ(read_options(static_cast<int>(argv.size()), argv.data()).refusal, Refusal::none);
+        const StreamPlan plan = plan_stream(c.size, settings);
+        EXPECT_EQ(plan.characters, c.plan.characters);
+        EXPECT_EQ(plan.pause_units, c.plan.pause_units);
     }
     reset_settings();
 }

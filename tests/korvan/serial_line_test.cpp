@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -334,26 +335,49 @@ TEST_F(SerialLine, InterruptedDrainIsTakenAgainAndTheRunEnds) {
     expect_same_settings(before, line.settings());
 }
 
-// The signals that end a process unless it catches them, and that a user, a
-// shell or a supervisor sends.
+// The sanitizer builds' runtime takes SIGSEGV, SIGBUS and SIGFPE for its
+// own reports, and the program leaves them to it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#elif defined(__has_feature)
+constexpr bool SANITIZED = __has_feature(address_sanitizer);
+#else
+constexpr bool SANITIZED = false;
+#endif
+
+// The signals that end a process unless it catches them: those that a user,
+// a shell or a supervisor sends, and the faults.
 struct EndingSignal {
     int number;
     const char *name;
+    bool sanitizer_takes = false;
 };
 const EndingSignal ENDING_SIGNALS[] = {
-    {SIGINT, "INT"},       {SIGTERM, "TERM"},   {SIGHUP, "HUP"},   {SIGQUIT, "QUIT"},
-    {SIGALRM, "ALRM"},     {SIGUSR1, "USR1"},   {SIGUSR2, "USR2"}, {SIGXCPU, "XCPU"},
-    {SIGVTALRM, "VTALRM"}, {SIGPROF, "PROF"},   {SIGPWR, "PWR"},   {SIGPOLL, "POLL"},
-    {SIGRTMIN, "RTMIN"},   {SIGRTMAX, "RTMAX"},
+    {SIGINT, "INT"},       {SIGTERM, "TERM"},     {SIGHUP, "HUP"},     {SIGQUIT, "QUIT"},
+    {SIGALRM, "ALRM"},     {SIGUSR1, "USR1"},     {SIGUSR2, "USR2"},   {SIGXCPU, "XCPU"},
+    {SIGVTALRM, "VTALRM"}, {SIGPROF, "PROF"},     {SIGPWR, "PWR"},     {SIGPOLL, "POLL"},
+    {SIGSTKFLT, "STKFLT"}, {SIGRTMIN, "RTMIN"},   {SIGRTMAX, "RTMAX"}, {SIGABRT, "ABRT"},
+    {SIGILL, "ILL"},       {SIGTRAP, "TRAP"},     {SIGSYS, "SYS"},     {SIGSEGV, "SEGV", true},
+    {SIGBUS, "BUS", true}, {SIGFPE, "FPE", true},
 };
 
 void PrintTo(const EndingSignal &s, std::ostream *out) { *out << "SIG" << s.name; }
 
+// How start_korvan starts the program: with `ignored` ignored, these limits
+// of core file size and CPU time, and these NAME=value entries added to its
+// environment.
+struct StartAs {
+    int ignored = 0;
+    rlim_t core_limit = 0;
+    rlim_t cpu_limit = RLIM_INFINITY;
+    std::vector<std::string> env = {};
+};
+
 // Starts the built program in the scratch folder with standard error on
-// stderr_path, every ending signal at its default action but `ignored`, and
-// no core file, and returns its process id.
+// stderr_path and every ending signal at its default action but
+// as.ignored, and returns its process id.
 pid_t start_korvan(const ScratchDir &dir, const std::vector<std::string> &args,
-                   const std::string &aux, const std::string &stderr_path, int ignored = 0) {
+                   const std::string &aux, const std::string &stderr_path, StartAs as = {}) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
     const int null = open("/dev/null", O_RDWR);
@@ -363,13 +387,15 @@ pid_t start_korvan(const ScratchDir &dir, const std::vector<std::string> &args,
     dup2(null, 1);
     dup2(err, 2);
     for (const EndingSignal &s : ENDING_SIGNALS) signal(s.number, SIG_DFL);
-    if (ignored != 0) signal(ignored, SIG_IGN);
+    if (as.ignored != 0) signal(as.ignored, SIG_IGN);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    const rlimit no_core{0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
+    const rlimit core{as.core_limit, as.core_limit}, cpu{as.cpu_limit, as.cpu_limit};
+    setrlimit(RLIMIT_CORE, &core);
+    setrlimit(RLIMIT_CPU, &cpu);
     setenv("KORVAN_AUX", aux.c_str(), 1);
+    for (const std::string &entry : as.env) putenv(const_cast<char *>(entry.c_str()));
     std::vector<char *> argv{const_cast<char *>(KORVAN_BIN)};
     for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
@@ -381,6 +407,7 @@ class EndingSignalInAPacedSend : public SerialLine,
                                  public ::testing::WithParamInterface<EndingSignal> {};
 
 TEST_P(EndingSignalInAPacedSend, RestoresTheLineErasesTheProgressAndEndsBySignal) {
+    if (SANITIZED && GetParam().sanitizer_takes) GTEST_SKIP() << "the sanitizer's runtime takes it";
     ASSERT_EQ(korvan(dir, {"in.bin", "F", "ref.hex"}).status, 0);
     const std::string stream = dir.read("ref.hex");
     const int stop = GetParam().number;
@@ -456,6 +483,103 @@ TEST_F(SerialLine, EndingSignalErasesTheProgressAlsoWithNoChannel) {
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalInAPacedSend, ::testing::ValuesIn(ENDING_SIGNALS),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Reads the line's master side until the program has ended, so that a
+// program that sends without end never waits for the line.
+class Drain {
+  public:
+    explicit Drain(const RawPty &pty)
+        : reader_([this, &pty] {
+              char buf[4096];
+              while (!done_) {
+                  pollfd fd{pty.master(), POLLIN, 0};
+                  if (poll(&fd, 1, 100) > 0 && read(pty.master(), buf, sizeof buf) <= 0) break;
+              }
+          }) {}
+    ~Drain() {
+        done_ = true;
+        reader_.join();
+    }
+    Drain(const Drain &) = delete;
+    Drain &operator=(const Drain &) = delete;
+
+  private:
+    std::atomic<bool> done_ = false;
+    std::thread reader_;
+};
+
+// A fault ends the process with its default action, so that the core dump
+// is still written: here a core file in the working folder, where the
+// kernel's pattern, a plain name, puts it. Not run where the dumps go to a
+// program (a crash collector) or a folder of the system's, nor in the
+// sanitizer builds, whose runtime turns core dumps off.
+TEST_F(SerialLine, AFaultStillWritesItsCoreDump) {
+    if (SANITIZED) GTEST_SKIP() << "the sanitizer's runtime turns core dumps off";
+    const std::string pattern = read_file("/proc/sys/kernel/core_pattern");
+    if (pattern.empty() || pattern.find_first_of("|/") != std::string::npos)
+        GTEST_SKIP() << "core dumps go to " << pattern;
+    constexpr rlim_t core_limit = rlim_t{64} << 20;
+    rlimit core{};
+    if (getrlimit(RLIMIT_CORE, &core) != 0 || core.rlim_max < core_limit)
+        GTEST_SKIP() << "core dumps are limited here";
+    for (const int fault : {SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(strsignal(fault));
+        DefaultPty aux;
+        const termios before = aux.settings();
+        const pid_t pid = start_korvan(dir, {"in.bin", "A", "W", "10"}, aux.slave_name(),
+                                       "/dev/null", {.core_limit = core_limit});
+        EXPECT_NE(joined(aux.read_until('\n', 30s)), "");
+        ASSERT_EQ(kill(pid, fault), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == fault) << status;
+        EXPECT_TRUE(WIFSIGNALED(status) && WCOREDUMP(status)) << "no core dump";
+        expect_same_settings(before, aux.settings());
+    }
+}
+
+// The stack overflows in the middle of the send: the handler runs on a
+// stack of its own, puts the line back, and the process ends by SIGSEGV.
+TEST_F(SerialLine, AStackOverflowPutsTheLineBack) {
+    if (SANITIZED) GTEST_SKIP() << "the sanitizer's runtime takes SIGSEGV";
+    ASSERT_EQ(korvan(dir, {"in.bin", "F", "ref.hex"}).status, 0);
+    const std::string stream = dir.read("ref.hex");
+    DefaultPty aux;
+    const termios before = aux.settings();
+    // 2430 characters at 1 ms each; the overflow comes some 300 in.
+    const pid_t pid =
+        start_korvan(dir, {"in.bin", "A", "W", "10"}, aux.slave_name(), "/dev/null",
+                     {.env = {"LD_PRELOAD=" STACK_OVERFLOW_SHIM, "KORVAN_OVERFLOW_AFTER=300"}});
+    std::string got = joined(aux.read_until('\n', 30s));
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const termios after = aux.settings();
+    got += joined(aux.read_until('\0', 100ms));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+    expect_same_settings(before, after);
+    EXPECT_GE(got.size(), 77u);
+    EXPECT_LT(got.size(), stream.size());
+    EXPECT_EQ(got, stream.substr(0, got.size()));
+}
+
+// Under a CPU-time limit whose soft value is its hard one (ulimit -t) the
+// kernel ends the process by SIGKILL, which would leave the line raw; the
+// program lowers its soft limit by a second, and SIGXCPU ends it first,
+// with the line put back. The send without end and without pauses spends
+// its CPU time in a second or two.
+TEST_F(SerialLine, ACpuTimeLimitEndsTheSendWithTheLinePutBack) {
+    DefaultPty aux;
+    const termios before = aux.settings();
+    int status = 0;
+    {
+        const Drain drain(aux);
+        const pid_t pid =
+            start_korvan(dir, {"/dev/zero", "A"}, aux.slave_name(), "/dev/null", {.cpu_limit = 2});
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) << status;
+    expect_same_settings(before, aux.settings());
+}
+
 // Standard error's terminal takes no output (Ctrl-S, a stalled session),
 // from the first drawing on or after a diagnostic in the middle of the
 // send: the drawings that it cannot take are dropped and the send goes on;
@@ -527,8 +651,8 @@ TEST_F(SerialLine, EndingSignalsStartedIgnoredStayIgnored) {
         SCOPED_TRACE(strsignal(ignored));
         DefaultPty aux;
         const termios before = aux.settings();
-        const pid_t pid =
-            start_korvan(dir, {"in.bin", "A", "W", "2"}, aux.slave_name(), "/dev/null", ignored);
+        const pid_t pid = start_korvan(dir, {"in.bin", "A", "W", "2"}, aux.slave_name(),
+                                       "/dev/null", {.ignored = ignored});
         std::string got = joined(aux.read_until('\n', 30s));
         ASSERT_EQ(kill(pid, ignored), 0);
         got += joined(aux.read_until('\x1A', 30s));

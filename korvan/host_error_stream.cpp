@@ -1,0 +1,211 @@
+#include "host_error_stream.h"
+
+#include "host_terminals.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t HELD_ROOM = size_t{64} * 1024;
+
+// The bytes held back: held[held_from] to held[held_to - 1], in order. The
+// ending signals' handler writes them too, so they and their counts change
+// only with every signal blocked.
+char held[HELD_ROOM];
+std::atomic<size_t> held_from, held_to;
+
+// How standard error is written without waiting, chosen when something is
+// to be written and forgotten when nothing is held back, so that a standard
+// error replaced in between is seen anew.
+enum Way : int {
+    unknown,  // not chosen yet
+    direct,   // it never makes a writer wait (a file, a device that is no
+              // terminal) or is non-blocking already: written as it is
+    sent,     // a socket: each send says not to wait
+    reopened, // a pipe, a FIFO or a terminal, opened once more, non-blocking,
+              // on an open file description of its own (quick_fd)
+    polled,   // the same when it cannot be opened again (no /proc): written
+              // when poll finds room, at most PIPE_BUF bytes at a time
+};
+std::atomic<int> way = unknown;
+std::atomic<int> quick_fd = -1;
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<size_t>::is_always_lock_free);
+
+void choose_way() {
+    struct stat st;
+    const int flags = fcntl(STDERR_FILENO, F_GETFL);
+    const bool terminal = isatty(STDERR_FILENO) == 1;
+    if (flags < 0 || fstat(STDERR_FILENO, &st) != 0 || (flags & O_NONBLOCK) != 0 ||
+        (!S_ISSOCK(st.st_mode) && !S_ISFIFO(st.st_mode) && !terminal)) {
+        way = direct;
+        return;
+    }
+    if (S_ISSOCK(st.st_mode)) {
+        way = sent;
+        return;
+    }
+    constexpr int open_flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    int fd = open("/proc/self/fd/2", open_flags);
+    char name[256];
+    if (fd < 0 && terminal && ttyname_r(STDERR_FILENO, name, sizeof name) == 0)
+        fd = open(name, open_flags);
+    quick_fd = fd;
+    way = fd >= 0 ? reopened : polled;
+}
+
+void forget_way() {
+    if (quick_fd >= 0) close(quick_fd);
+    quick_fd = -1;
+    way = unknown;
+}
+
+// One write without waiting; -1 with errno EAGAIN when standard error
+// cannot take anything now.
+ssize_t write_once(const char *bytes, size_t count) {
+    ssize_t put;
+    do {
+        switch (way) {
+        case sent: put = send(STDERR_FILENO, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL); break;
+        case reopened: put = write(quick_fd, bytes, count); break;
+        case polled: {
+            pollfd ready{STDERR_FILENO, POLLOUT, 0};
+            put = poll(&ready, 1, 0);
+            if (put > 0) put = write(STDERR_FILENO, bytes, std::min(count, size_t{PIPE_BUF}));
+            if (put == 0) {
+                errno = EAGAIN;
+                put = -1;
+            }
+            break;
+        }
+        default: put = write(STDERR_FILENO, bytes, count); break;
+        }
+    } while (put < 0 && errno == EINTR);
+    return put;
+}
+
+// Writes what standard error takes now, and returns how many bytes are done
+// with: written, or dropped, all of them, when standard error refuses them
+// for good (its reader gone, its terminal hung up), since nothing can be
+// said about it anywhere.
+size_t write_now(const char *bytes, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t put = write_once(bytes + done, count - done);
+        if (put > 0) {
+            done += static_cast<size_t>(put);
+            continue;
+        }
+        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        return count;
+    }
+    return done;
+}
+
+// Waits until standard error can take more; false when it cannot be waited
+// for.
+bool wait_for_room() {
+    pollfd ready{way == reopened ? static_cast<int>(quick_fd) : STDERR_FILENO, POLLOUT, 0};
+    int got;
+    while ((got = poll(&ready, 1, -1)) < 0 && errno == EINTR) {
+    }
+    return got > 0;
+}
+
+void block_signals(sigset_t *before) {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, before);
+}
+
+void unblock_signals(const sigset_t *before) { sigprocmask(SIG_SETMASK, before, nullptr); }
+
+// Writes what it can of the bytes held back, without waiting, or, when
+// `drop`, drops them all; true when none is left.
+bool write_held_now(bool drop) {
+    sigset_t before;
+    block_signals(&before);
+    const size_t from = held_from, to = held_to;
+    held_from = drop ? to : from + write_now(held + from, to - from);
+    const bool empty = held_from == held_to;
+    if (empty) {
+        held_from = 0;
+        held_to = 0;
+    }
+    unblock_signals(&before);
+    return empty;
+}
+
+// Holds back count bytes, which fit in the room left.
+void hold(const char *bytes, size_t count) {
+    static bool written_at_exit;
+    if (!written_at_exit) written_at_exit = atexit(host_error_write_held) == 0;
+    sigset_t before;
+    block_signals(&before);
+    const size_t from = held_from, to = held_to;
+    if (to + count > HELD_ROOM) {
+        memmove(held, held + from, to - from);
+        held_from = 0;
+        held_to = to - from;
+    }
+    memcpy(held + held_to, bytes, count);
+    held_to += count;
+    unblock_signals(&before);
+}
+
+} // namespace
+
+void host_error_put(const char *bytes, size_t count) {
+    if (way == unknown) choose_way();
+    while (count > 0) {
+        if (held_from == held_to || write_held_now(false)) {
+            const size_t done = write_now(bytes, count);
+            bytes += done;
+            count -= done;
+            if (count == 0) break;
+        }
+        // What does not fit in the room left waits for standard error.
+        const size_t part = std::min(count, HELD_ROOM - (held_to - held_from));
+        if (part == 0 && !wait_for_room()) write_held_now(true);
+        hold(bytes, part);
+        bytes += part;
+        count -= part;
+    }
+    if (held_from == held_to) forget_way();
+}
+
+bool host_error_catch_up() {
+    if (held_from == held_to) return true;
+    if (!write_held_now(false)) return false;
+    forget_way();
+    return true;
+}
+
+void host_error_write_held() {
+    while (!host_error_catch_up())
+        if (!wait_for_room()) write_held_now(true);
+}
+
+void host_error_keep_order(int handle) {
+    if (held_from == held_to) return;
+    struct stat at, err;
+    if (handle == STDERR_FILENO || host_same_terminal(handle, STDERR_FILENO) ||
+        (fstat(handle, &at) == 0 && fstat(STDERR_FILENO, &err) == 0 && at.st_dev == err.st_dev &&
+         at.st_ino == err.st_ino))
+        host_error_write_held();
+}
+
+bool host_error_write_held_at_once() {
+    const size_t from = held_from, to = held_to;
+    return from == to || from + write_now(held + from, to - from) == to;
+}
