@@ -1,6 +1,5 @@
 #include "console.h"
 
-#include "block_writer.h"
 #include "write_all.h"
 
 #include <algorithm>
@@ -190,7 +189,6 @@ void report_problem(const char *what, const char *reason) {
 }
 
 void end_program(int status) {
-    block_writer_wait();
     console_end_line();
     console_flush();
     if (status == 0 && console_failed) status = 1;

@@ -68,6 +68,5 @@ void report_problem(const char *what, const char *reason);
 
 // Writes out pending console output and ends the process with the low 8 bits
 // of status, or with 1 when status is 0 but the console could not be written.
-// Open files are not closed: output still in their buffers is lost, while the
-// blocks handed to the block writer are written first.
+// Open files are not closed: output still in their buffers is lost.
 [[noreturn]] void end_program(int status);

@@ -2,21 +2,9 @@
 // into the output.
 #pragma once
 
+#include "expand_window.h" // TAB_WIDTH, next_stop and PIECE_LENGTH: the piece rules' figures
+
 struct TextFile;
-
-// Distance between tab stops.
-constexpr int TAB_WIDTH = 4;
-
-// The tab stop after column (counted from 0): where a tab at that column
-// moves the next byte, 1 to TAB_WIDTH columns on. A column is never
-// negative; taken as unsigned, the remainder needs no sign correction.
-constexpr int next_stop(int column) {
-    return column + TAB_WIDTH - static_cast<int>(static_cast<unsigned>(column) % TAB_WIDTH);
-}
-
-// Input bytes a piece consumes at most: a line with its LF, or the next stretch
-// of a longer one. CRs count towards it although they are dropped.
-constexpr int PIECE_LENGTH = 254;
 
 enum class CopyResult { copied, read_failed, write_failed };
 

@@ -129,17 +129,11 @@ void report_surprising_name(const char *input_name, const char *output_name) {
 }
 
 // A read that failed part way, errno saying why: the text read before it is
-// written out, and the failures are said in the order the copy met them, the
-// same with the block writer's thread as without: a transfer handed over
-// earlier that failed, then the read, then a failure of the last write.
-// Returns the exit status, 1.
+// written out, and the failures are said in the order the copy met them: the
+// read, then a failure of the last write. Returns the exit status, 1.
 int read_failed(const char *input_name, const char *output_name, TextFile *output) {
-    const int read_error = errno;
-    const bool written = output_passed_on(output);
-    if (!written) report_error(output_name);
-    errno = read_error;
     report_error(input_name);
-    if (written && close_text_file(output) != 0) report_error(output_name);
+    if (close_text_file(output) != 0) report_error(output_name);
     return 1;
 }
 

@@ -1,6 +1,5 @@
 #include "text_file.h"
 
-#include "block_writer.h"
 #include "console.h"
 #include "write_all.h"
 
@@ -24,19 +23,11 @@ struct TextFile {
     int count;         // valid bytes in buffer
     int error;         // errno of the last failed transfer, 0 while none failed
     char buffer[TRANSFER_SIZE + READ_SLACK];
-    // Output: the block the pending output is in, the buffer or, while the
-    // stream has the block writer, the one of its blocks being filled.
-    char *output;
-    bool has_writer;
 };
 
 namespace {
 
 TextFile file_table[MAX_OPEN_FILES];
-
-// The blocks that the output file that has the block writer fills after its
-// buffer.
-char writer_blocks[WRITER_BLOCKS - 1][TRANSFER_SIZE];
 
 // The console and the printer take no entry of the table.
 TextFile console_stream;
@@ -80,39 +71,11 @@ bool pass_on(TextFile *stream, int count) {
         errno = stream->error;
         return false;
     }
-    const char *const passed = stream->output;
-    if (stream->has_writer) {
-        char *const next = block_writer_put(static_cast<size_t>(count));
-        if (next == nullptr) return record_failure(stream);
-        stream->output = next;
-    } else if (!write_all(stream->handle, passed, static_cast<size_t>(count))) {
+    if (!write_all(stream->handle, stream->buffer, static_cast<size_t>(count)))
         return record_failure(stream);
-    }
     stream->count -= count;
-    std::memmove(stream->output, passed + count, static_cast<size_t>(stream->count));
+    std::memmove(stream->buffer, stream->buffer + count, static_cast<size_t>(stream->count));
     return true;
-}
-
-// The first large transfer of a regular output file takes the block writer,
-// so that each transfer is written while the next is built.
-void take_writer(TextFile *stream) {
-    if (stream->has_writer) return;
-    char *blocks[WRITER_BLOCKS] = {stream->output};
-    for (int i = 1; i < WRITER_BLOCKS; ++i) blocks[i] = writer_blocks[i - 1];
-    stream->has_writer = block_writer_take(stream->handle, blocks);
-}
-
-// Passes on what is pending once the writer has written the transfers before
-// it, and gives the writer back. False, errno saying why, when a write failed.
-bool give_writer_back(TextFile *stream) {
-    stream->has_writer = false;
-    const bool written =
-        block_writer_give_back(stream->error != 0 ? 0 : static_cast<size_t>(stream->count));
-    if (!written && stream->error == 0) record_failure(stream);
-    stream->count = 0;
-    stream->output = stream->buffer;
-    errno = stream->error;
-    return stream->error == 0;
 }
 
 bool pass_on_all(TextFile *stream) { return pass_on(stream, stream->count); }
@@ -139,14 +102,6 @@ int refill(TextFile *stream) {
     }
     stream->count = static_cast<int>(got);
     return stream->count;
-}
-
-// The first failure of the block writer, kept as the stream's own.
-bool writer_failed(TextFile *stream) {
-    if (stream->error == 0 && stream->has_writer) stream->error = block_writer_error();
-    if (stream->error == 0) return false;
-    errno = stream->error;
-    return true;
 }
 
 } // namespace
@@ -187,8 +142,6 @@ TextFile *open_text_file(const char *name, const char *mode) {
     entry->holds_output = mode[0] == 'w';
     entry->position = entry->count = 0;
     entry->error = 0;
-    entry->output = entry->buffer;
-    entry->has_writer = false;
     return entry;
 }
 
@@ -205,31 +158,20 @@ char *output_window(TextFile *stream, int needed, int *room) {
         errno = EBADF;
         return nullptr;
     }
-    if (TRANSFER_SIZE - stream->count < needed) {
-        take_writer(stream);
-        if (!pass_on(stream, stream->count - stream->count % RECORD_SIZE)) return nullptr;
-    }
+    if (TRANSFER_SIZE - stream->count < needed &&
+        !pass_on(stream, stream->count - stream->count % RECORD_SIZE))
+        return nullptr;
     *room = TRANSFER_SIZE - stream->count;
-    return stream->output + stream->count;
+    return stream->buffer + stream->count;
 }
 
-bool add_output(TextFile *stream, int count) {
-    stream->count += count;
-    return !writer_failed(stream);
-}
-
-bool output_passed_on(TextFile *stream) {
-    if (stream->has_writer) block_writer_wait();
-    return !writer_failed(stream);
-}
+void add_output(TextFile *stream, int count) { stream->count += count; }
 
 int close_text_file(TextFile *stream) {
     if (stream == nullptr) return -1;
     if (stream->kind != StreamKind::disk) return 0;
     if (!stream->in_use) return -1;
-    bool passed_on =
-        !stream->holds_output ||
-        (stream->has_writer ? give_writer_back(stream) : stream->count == 0 || pass_on_all(stream));
+    bool passed_on = !stream->holds_output || stream->count == 0 || pass_on_all(stream);
     int write_error = errno;
     stream->in_use = false;
     int closed = close(stream->handle);

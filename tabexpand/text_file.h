@@ -45,14 +45,7 @@ void use_input(TextFile *stream, int count);
 char *output_window(TextFile *stream, int needed, int *room);
 
 // Adds count bytes placed at the last output_window to the pending output.
-// False, errno saying why, when a transfer passed on earlier has failed (the
-// block writer's failures are seen as soon as they happen): these bytes and
-// later ones will not be written.
-bool add_output(TextFile *stream, int count);
-
-// Waits until the transfers passed on so far are written. False, errno saying
-// why, when one of them failed.
-bool output_passed_on(TextFile *stream);
+void add_output(TextFile *stream, int count);
 
 // Passes pending output on and closes a disk file; the file ends with the last
 // byte written. Returns 0, or -1 when the stream is not open or the system

@@ -4,6 +4,8 @@
 //                          clock_nanosleep are taken back by as much
 //   KORVAN_LATE_SLEEPS     the first this many sleeps wake up late...
 //   KORVAN_LATE_NS         ...by this much, as on a busy machine
+//   KORVAN_LATE_EVERY      if set, instead the first sleep and every this
+//                          many after it wake up late by KORVAN_LATE_NS
 //   KORVAN_CLOCK_REPORT    a file that gets, when the process exits, the
 //                          sleeps made, those whose deadline was not a valid
 //                          time, and the least, the median and the most time
@@ -94,7 +96,9 @@ extern "C" int clock_nanosleep(clockid_t clock, int flags, const timespec *reque
     if (ahead < least_ahead) least_ahead = ahead;
     if (ahead > most_ahead) most_ahead = ahead;
     if (aheads_kept < std::size(aheads)) aheads[aheads_kept++] = ahead;
-    if (sleeps <= setting("KORVAN_LATE_SLEEPS")) deadline += setting("KORVAN_LATE_NS");
+    const long long every = setting("KORVAN_LATE_EVERY");
+    if (every > 0 ? (sleeps - 1) % every == 0 : sleeps <= setting("KORVAN_LATE_SLEEPS"))
+        deadline += setting("KORVAN_LATE_NS");
     const timespec at = timespec_of(deadline);
     return next<Sleep>("clock_nanosleep")(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, remain);
 }

@@ -2,12 +2,17 @@
 // fail as a broken or vanished serial port would: KORVAN_LINE_FAILURE says
 // which call fails with EIO: "read" (tcgetattr), "set" (the first
 // tcsetattr, which makes the line raw), "drain" (tcdrain) or "restore" (the
-// second tcsetattr, which puts the settings back).
+// second tcsetattr, which puts the settings back). "interrupt" makes the
+// first tcdrain fail with EINTR instead, as a stop and a continue cutting into
+// the drain do; the later ones drain. A process that calls tcdrain more than
+// MAX_DRAINS times ends at once with status DRAINS_WITHOUT_END (99), so that
+// a drain retried for ever ends the run instead of holding up the test.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +26,9 @@ template <typename F> F next(const char *name) {
 }
 
 int set_calls;
+int drain_calls;
+constexpr int MAX_DRAINS = 100;
+constexpr int DRAINS_WITHOUT_END = 99;
 
 } // namespace
 
@@ -42,8 +50,10 @@ extern "C" int tcsetattr(int fd, int when, const termios *settings) {
 }
 
 extern "C" int tcdrain(int fd) {
-    if (failing("drain")) {
-        errno = EIO;
+    if (++drain_calls > MAX_DRAINS) _exit(DRAINS_WITHOUT_END);
+    const bool interrupted = drain_calls == 1 && failing("interrupt");
+    if (interrupted || failing("drain")) {
+        errno = interrupted ? EINTR : EIO;
         return -1;
     }
     return next<int (*)(int)>("tcdrain")(fd);

@@ -136,6 +136,32 @@ TEST(Pause, SleepsAimEarlyByHowLateTheWakeUpsCome) {
     EXPECT_LE(p.clock.median_ahead, 400'000);
 }
 
+// Every wake-up 2 ms late, more than the most lead a sleep takes (1 ms): the
+// lead stops at three quarters of each pause of 1 ms, so that a quarter of it
+// is still slept and the sleeps aim ahead of the clock, not at a time already
+// past, where they would not sleep at all.
+TEST(Pause, SleepsAQuarterOfEachPauseHoweverLateTheWakeUpsCome) {
+    ScratchDir dir;
+    dir.write("in.bin", random_image(100));
+    const PacedRun p = paced_run(dir, 10, {"KORVAN_LATE_SLEEPS=1000000", "KORVAN_LATE_NS=2000000"});
+    EXPECT_EQ(p.run.status, 0) << p.run.err;
+    EXPECT_GE(p.clock.sleeps, pauses_of(100) * 9 / 10);
+    EXPECT_GE(p.clock.median_ahead, 125'000) << "a quarter of 1 ms is 250'000";
+}
+
+// A quarter of the wake-ups 0.8 ms late, spread through the run: the lead
+// follows the earliest wake-ups, not the late ones, so that most pauses of
+// 1 ms still aim about 0.95 ms ahead instead of the 0.25 ms that the late
+// ones would allow.
+TEST(Pause, SleepsAimByTheEarlyWakeUpsWhenSomeComeLate) {
+    ScratchDir dir;
+    dir.write("in.bin", random_image(400));
+    const PacedRun p = paced_run(dir, 10, {"KORVAN_LATE_EVERY=4", "KORVAN_LATE_NS=800000"});
+    EXPECT_EQ(p.run.status, 0) << p.run.err;
+    EXPECT_GE(p.clock.sleeps, pauses_of(400) * 9 / 10);
+    EXPECT_GE(p.clock.median_ahead, 600'000);
+}
+
 // The deadline of each sleep, as whole seconds and nanoseconds, after 30 and
 // 400 days of uptime: a valid time, and within the pause that asked for it.
 TEST(Pause, DeadlinesAfterLongUptimes) {

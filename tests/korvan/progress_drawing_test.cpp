@@ -90,16 +90,20 @@ TEST(ProgressDrawing, DrawnWhenTheHexIsShownOnAnotherTerminal) {
     }
 }
 
-// Without /proc (a chroot, a container that does not mount it) the line
-// opens standard error's terminal by its name instead.
-TEST(ProgressDrawing, DrawnWithoutProc) {
-    RawPty terminal;
-    const Terminals t =
-        run_on({"in.bin", "F", "out.hex", "W", "100"}, terminal, nullptr,
-               {"LD_PRELOAD=" NO_PROC_SHIM, "ASAN_OPTIONS=verify_asan_link_order=0"});
-    EXPECT_EQ(t.run.status, 0) << t.run.err;
-    EXPECT_EQ(t.err.rfind("\rSent 0 of 120 characters (0%)", 0), 0u) << t.err;
-    EXPECT_EQ(t.err.back(), '\r') << "erased at the end";
+// Standard error's terminal is opened again by /proc/self/fd/2, or, without
+// /proc (a chroot, a container that does not mount it), by the name ttyname
+// finds; a container's terminal may have no such name, and /proc serves.
+TEST(ProgressDrawing, DrawnWithoutProcOrWithoutATerminalName) {
+    for (const char *library : {NO_PROC_SHIM, NO_TTY_NAME_SHIM}) {
+        SCOPED_TRACE(library);
+        RawPty terminal;
+        const Terminals t =
+            run_on({"in.bin", "F", "out.hex", "W", "100"}, terminal, nullptr,
+                   {std::string("LD_PRELOAD=") + library, "ASAN_OPTIONS=verify_asan_link_order=0"});
+        EXPECT_EQ(t.run.status, 0) << t.run.err;
+        EXPECT_EQ(t.err.rfind("\rSent 0 of 120 characters (0%)", 0), 0u) << t.err;
+        EXPECT_EQ(t.err.back(), '\r') << "erased at the end";
+    }
 }
 
 // The first drawing shows the plan rounded up to the second. Each later

@@ -238,6 +238,36 @@ TEST(ProgressLine, GivesWayToADiagnosticInTheMiddleOfTheSend) {
     EXPECT_EQ(o.terminal.back(), '\r');
 }
 
+// The console, the only channel, fails part way (standard output on a full
+// disk) and the send is cut short: the line, drawn again after the
+// diagnostic while the rest of the record is paced, is erased as the run
+// ends. One record of 1024 bytes, 2061 characters at 0.6 ms: the console's
+// first block of 512 characters fails some 0.3 s in, and the record goes on
+// for about 0.9 s.
+TEST(ProgressLine, ErasedWhenTheSendIsCutShort) {
+    ScratchDir dir;
+    dir.write("in.bin", random_image(1024));
+    RawPty terminal;
+    RunOptions options;
+    options.env = {"KORVAN_AUX=/nonexistent/aux"};
+    options.stdout_path = "/dev/full";
+    options.stderr_path = terminal.slave_name();
+    std::string shown;
+    std::thread reader([&] { shown = joined(terminal.read_until('\0', 30s)); });
+    const RunResult r = korvan(dir, {"in.bin", "X", "B", "1024", "W", "6"}, options);
+    // Nothing the program writes holds a zero byte; it marks the end.
+    const char end = '\0';
+    EXPECT_EQ(write(terminal.slave(), &end, 1), 1);
+    reader.join();
+    shown.pop_back();
+    EXPECT_EQ(r.status, 1);
+    const std::string failure = "korvan: standard output: No space left on device\n";
+    const size_t at = shown.find(failure);
+    ASSERT_NE(at, std::string::npos) << shown;
+    const std::string after = shown.substr(at + failure.size());
+    EXPECT_TRUE(after.empty() || after.back() == '\r') << "erased at the end: " << after;
+}
+
 TEST(ProgressLine, InputOfUnknownSizeShowsCountAndTimeOnly) {
     ScratchDir dir;
     // NUL reads as empty: the end record and 0x1A, 13 characters at 100 ms.

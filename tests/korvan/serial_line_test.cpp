@@ -311,6 +311,29 @@ TEST_F(SerialLine, LineSettingsThatFailAreReportedWithStatusOne) {
     }
 }
 
+// A stop and a continue during the drain at the end of a paced send cut into
+// tcdrain with EINTR: the drain is taken again and the run ends at once, the
+// line drained and put back, with nothing said. The library ends a process
+// that drains again and again with status 99.
+TEST_F(SerialLine, InterruptedDrainIsTakenAgainAndTheRunEnds) {
+    ASSERT_EQ(korvan(dir, {"in.bin", "F", "ref.hex"}).status, 0);
+    const std::string stream = dir.read("ref.hex");
+    DefaultPty line;
+    const termios before = line.settings();
+    RunOptions options = aux_on(line);
+    options.env.insert(options.env.end(),
+                       {"LD_PRELOAD=" LINE_FAILURE_SHIM, "KORVAN_LINE_FAILURE=interrupt",
+                        "ASAN_OPTIONS=verify_asan_link_order=0"});
+    RunResult r;
+    std::thread run([&] { r = korvan(dir, {"in.bin", "A", "W", "1"}, options); });
+    const Received got = receive_until_end(line);
+    run.join();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(got.bytes, stream);
+    expect_same_settings(before, line.settings());
+}
+
 // The signals that end a process unless it catches them, and that a user, a
 // shell or a supervisor sends.
 struct EndingSignal {
@@ -402,6 +425,31 @@ TEST_P(EndingSignalInAPacedSend, RestoresTheLineErasesTheProgressAndEndsBySignal
     ASSERT_FALSE(erased.empty());
     EXPECT_EQ(erased.back(), '\r') << shown;
     EXPECT_EQ(erased.find_first_not_of(' '), erased.size() - 1) << shown;
+    EXPECT_GE(erased.size() - 1, blanks - last - 1);
+}
+
+// With no channel to prepare (a paced run that sends nowhere) an ending
+// signal still erases the progress line before it ends the process.
+TEST_F(SerialLine, EndingSignalErasesTheProgressAlsoWithNoChannel) {
+    RawPty terminal; // standard error, where the progress line is drawn
+    // 2430 characters at 1 ms each: the progress line is kept.
+    const pid_t pid =
+        start_korvan(dir, {"in.bin", "W", "10"}, "/nonexistent/aux", terminal.slave_name());
+    std::string shown = joined(terminal.read_until(')', 30s)); // the first drawing
+    std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_EQ(write(terminal.slave(), "", 1), 1);
+    shown += joined(terminal.read_until('\0', 30s));
+    shown.pop_back();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    const size_t last = shown.rfind("\rPaced ");
+    ASSERT_NE(last, std::string::npos) << shown;
+    const size_t blanks = shown.find('\r', last + 1);
+    ASSERT_NE(blanks, std::string::npos) << "the last drawing is erased: " << shown;
+    const std::string erased = shown.substr(blanks + 1);
+    EXPECT_EQ(erased, std::string(erased.size() - 1, ' ') + "\r");
     EXPECT_GE(erased.size() - 1, blanks - last - 1);
 }
 

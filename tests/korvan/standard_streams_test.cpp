@@ -123,11 +123,22 @@ TEST_F(StandardStreams, FailedConsoleIsReportedOnceAndTheChannelsStillGetEveryth
 // A pipe that the caller left non-blocking, with a reader that is slow to
 // start and then takes a little at a time: a full pipe is waited for, not
 // taken for a broken one. Both ways the console is written: 512 characters
-// at a time (with the serial device) and in large blocks.
+// at a time (with the serial device) and in large blocks; and a wait that a
+// signal cuts into (interrupted_poll_shim.cpp, which ends a process that
+// polls again and again with status 99) is taken again.
 TEST_F(StandardStreams, NonBlockingStandardOutputWithASlowReaderGetsTheWholeStream) {
-    for (const char *words : {"big.bin X A F big.hex", "big.bin X F big.hex"}) {
-        SCOPED_TRACE(words);
-        const RunResult plain = korvan_script(dir, "exec \"$0\" " + std::string(words), options);
+    const std::string interrupted =
+        "LD_PRELOAD='" INTERRUPTED_POLL_SHIM "' ASAN_OPTIONS=verify_asan_link_order=0 ";
+    const struct {
+        std::string words;
+        std::string preload;
+    } cases[] = {{"big.bin X A F big.hex", ""},
+                 {"big.bin X F big.hex", ""},
+                 {"big.bin X F big.hex", interrupted}};
+    for (const auto &c : cases) {
+        const std::string &words = c.words;
+        SCOPED_TRACE(c.preload + words);
+        const RunResult plain = korvan_script(dir, "exec \"$0\" " + words, options);
         dir.write("big.hex", "");
         dir.write("aux.cap", "");
         int ends[2];
@@ -144,7 +155,7 @@ TEST_F(StandardStreams, NonBlockingStandardOutputWithASlowReaderGetsTheWholeStre
         });
         // The shell hands the program the pipe's end itself, O_NONBLOCK and all.
         const RunResult r = korvan_script(
-            dir, "exec \"$0\" " + std::string(words) + " >&" + std::to_string(ends[1]), options);
+            dir, c.preload + "exec \"$0\" " + words + " >&" + std::to_string(ends[1]), options);
         close(ends[1]);
         reader.join();
         close(ends[0]);

@@ -174,4 +174,30 @@ TEST(CopyText, EqualsTheReferenceOnRandomText) {
     expect_same_copy(line);
 }
 
+// Runs of tabs, which the copy places several at once: every length up to
+// well past a store of spaces, from every column of a stop, in every place
+// of a scanned block and across its end, up to the end of a piece, and up to
+// the end of the input, where the buffer still holds the tabs of an earlier
+// transfer.
+TEST(CopyText, EqualsTheReferenceOnRunsOfTabs) {
+    for (size_t last : {1, 2, 7}) {
+        SCOPED_TRACE(std::to_string(last) + " tabs after a transfer of tabs");
+        expect_same_copy(std::string(TRANSFER_SIZE, '\t') + "a" + std::string(last, '\t'));
+    }
+    for (size_t run = 1; run <= 20; ++run) {
+        for (size_t before = 0; before <= 70; ++before) {
+            const std::string input =
+                std::string(before, 'a') + std::string(run, '\t') + "b\n\tc\n";
+            SCOPED_TRACE(std::to_string(run) + " tabs after " + std::to_string(before) + " bytes");
+            expect_same_copy(input);
+        }
+        for (size_t before = PIECE_LENGTH - 22; before < PIECE_LENGTH; ++before) {
+            const std::string input = std::string(before, 'a') + std::string(run, '\t') + "b";
+            SCOPED_TRACE(std::to_string(run) + " tabs near the end of a piece, after " +
+                         std::to_string(before) + " bytes");
+            expect_same_copy(input);
+        }
+    }
+}
+
 } // namespace

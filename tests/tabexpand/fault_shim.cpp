@@ -1,12 +1,12 @@
 // Preloaded into the program under test (LD_PRELOAD): reads and writes of one
 // named file fail part way, as a failing disk or a full one makes them.
 //
-//   FAIL_READ_PATH, FAIL_READ_AFTER: reads of that file deliver FAIL_READ_AFTER
-//   bytes in all (a read is cut short to stay within them), then fail with EIO.
+//   FAIL_READ_PATH, FAIL_READ_AFTER, FAIL_READ_ERRNO: reads of that file deliver
+//   FAIL_READ_AFTER bytes in all (a read is cut short to stay within them), then
+//   fail with the errno FAIL_READ_ERRNO (default EIO).
 //
-//   FAIL_WRITE_PATH, FAIL_WRITE_AFTER, FAIL_WRITE_DELAY_MS: writes to that file
-//   take FAIL_WRITE_AFTER bytes in all; the write that finds no more room waits
-//   FAIL_WRITE_DELAY_MS milliseconds (default 0), then fails with ENOSPC.
+//   FAIL_WRITE_PATH, FAIL_WRITE_AFTER: writes to that file take FAIL_WRITE_AFTER
+//   bytes in all; the write that finds no more room fails with ENOSPC.
 //
 // Every other descriptor is left alone. The file is recognised by the target
 // of /proc/self/fd/N, so the names are best given as absolute paths.
@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -58,7 +57,7 @@ ssize_t shimmed_read(int fd, void *buffer, size_t count) {
     if (!names(fd, "FAIL_READ_PATH")) return real_read(fd, buffer, count);
     const long now = allowed(bytes_read, number("FAIL_READ_AFTER", LONG_MAX), count);
     if (now < 0) {
-        errno = EIO;
+        errno = static_cast<int>(number("FAIL_READ_ERRNO", EIO));
         return -1;
     }
     const ssize_t got = real_read(fd, buffer, static_cast<size_t>(now));
@@ -81,10 +80,6 @@ ssize_t write(int fd, const void *bytes, size_t count) {
     if (!names(fd, "FAIL_WRITE_PATH")) return real_write(fd, bytes, count);
     const long now = allowed(bytes_written, number("FAIL_WRITE_AFTER", LONG_MAX), count);
     if (now < 0) {
-        const long delay_ms = number("FAIL_WRITE_DELAY_MS", 0);
-        timespec pause{delay_ms / 1000, (delay_ms % 1000) * 1'000'000};
-        while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-        }
         errno = ENOSPC;
         return -1;
     }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -27,22 +28,8 @@ std::string preloading(const std::string &libraries) {
     return "LD_PRELOAD='" + libraries + "' ASAN_OPTIONS=verify_asan_link_order=0 ";
 }
 
-// The two ways a regular output file is written: on the second thread, and at
-// once when no thread can be started.
-struct Writer {
-    const char *name;
-    std::string libraries; // preloaded besides the fault library, if any
-};
-const Writer WRITERS[] = {{"second thread", ""}, {"no thread", NO_THREADS_SHIM}};
-
-std::string with_faults(const Writer &writer) {
-    return preloading(writer.libraries.empty() ? std::string(FAULT_SHIM)
-                                               : std::string(FAULT_SHIM) + " " + writer.libraries);
-}
-
-std::string without_faults(const Writer &writer) {
-    return writer.libraries.empty() ? std::string() : preloading(writer.libraries);
-}
+// The start of a shell command line that preloads the fault library.
+std::string with_faults() { return preloading(FAULT_SHIM); }
 
 // What a copy of input writes, by the plain model of the piece rules.
 std::string expansion(const std::string &input) {
@@ -57,13 +44,6 @@ std::string expansion(const std::string &input) {
         start = end;
     }
     return output;
-}
-
-// The bytes of text before its line number `line` (counted from 0).
-size_t start_of_line(const std::string &text, int line) {
-    size_t at = 0;
-    for (int i = 0; i < line; ++i) at = text.find('\n', at) + 1;
-    return at;
 }
 
 long count_marks(const std::string &console) {
@@ -88,20 +68,15 @@ TEST(FileSizeLimit, WritePastItFailsWithItsReason) {
         {"DuringTheCopy", long_text.input, long_text.output},
         {"AtTheClose", short_input, expansion(short_input)},
     };
-    for (const Writer &writer : WRITERS) {
-        for (const Case &c : cases) {
-            SCOPED_TRACE(std::string(writer.name) + ", " + c.name);
-            ASSERT_GT(c.output.size(), 1024U);
-            ScratchDir dir;
-            dir.write("notes.txt", c.input);
-            RunResult run =
-                run_in_shell(dir, "ulimit -f 1; " + without_faults(writer) + "exec \"$0\" \"$@\"",
-                             {"notes.txt"});
-            EXPECT_EQ(run.status, 1) << "-1 is the end by a signal";
-            EXPECT_EQ(run.err, "tabexpand: notes.tab: File too large\n");
-            EXPECT_TRUE(dir.read("notes.tab") == c.output.substr(0, 1024))
-                << "the start of the copy";
-        }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.output.size(), 1024U);
+        ScratchDir dir;
+        dir.write("notes.txt", c.input);
+        RunResult run = run_in_shell(dir, "ulimit -f 1; exec \"$0\" \"$@\"", {"notes.txt"});
+        EXPECT_EQ(run.status, 1) << "-1 is the end by a signal";
+        EXPECT_EQ(run.err, "tabexpand: notes.tab: File too large\n");
+        EXPECT_TRUE(dir.read("notes.tab") == c.output.substr(0, 1024)) << "the start of the copy";
     }
 }
 
@@ -127,10 +102,9 @@ TEST(FileSizeLimit, StandardOutputPastItIsReported) {
     }
 }
 
-// A write failure that shows only when the last transfer is handed back at the
-// end, after the copy: the last full transfer written on the second thread, or
-// the rest written at the close, fails at the limit. It is still said, with
-// status 1, and the file keeps what the limit let through.
+// A write failure at the end of the copy: the last full transfer, or the rest
+// written at the close, fails at the limit. It is still said, with status 1,
+// and the file keeps what the limit let through.
 TEST(FileSizeLimit, FailureSeenOnlyAtTheEndIsReported) {
     const BigText text = big_text(40000);
     ASSERT_GT(text.output.size(), 2U * TRANSFER_SIZE + 100000);
@@ -142,21 +116,18 @@ TEST(FileSizeLimit, FailureSeenOnlyAtTheEndIsReported) {
         {"InTheRestWrittenAtTheClose", 2 * TRANSFER_SIZE / 1024 + 50},
         {"InTheLastFullTransfer", TRANSFER_SIZE / 1024 + 50},
     };
-    for (const Writer &writer : WRITERS) {
-        for (const Case &c : cases) {
-            SCOPED_TRACE(std::string(writer.name) + ", " + c.name);
-            ScratchDir dir;
-            dir.write("notes.txt", text.input);
-            RunResult run = run_in_shell(dir,
-                                         "trap '' XFSZ; ulimit -f " + std::to_string(c.limit_kib) +
-                                             "; " + without_faults(writer) + "exec \"$0\" \"$@\"",
-                                         {"notes.txt"});
-            EXPECT_EQ(run.status, 1);
-            EXPECT_EQ(run.err, "tabexpand: notes.tab: File too large\n");
-            EXPECT_TRUE(dir.read("notes.tab") ==
-                        text.output.substr(0, static_cast<size_t>(c.limit_kib) * 1024))
-                << "the file holds the start of the copy";
-        }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        dir.write("notes.txt", text.input);
+        RunResult run = run_in_shell(
+            dir, "trap '' XFSZ; ulimit -f " + std::to_string(c.limit_kib) + "; exec \"$0\" \"$@\"",
+            {"notes.txt"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "tabexpand: notes.tab: File too large\n");
+        EXPECT_TRUE(dir.read("notes.tab") ==
+                    text.output.substr(0, static_cast<size_t>(c.limit_kib) * 1024))
+            << "the file holds the start of the copy";
     }
 }
 
@@ -166,65 +137,100 @@ TEST(FileSizeLimit, FailureSeenOnlyAtTheEndIsReported) {
 TEST(ReadError, TextReadBeforeItIsWrittenWhole) {
     const BigText text = big_text(60000);
     ASSERT_GT(text.input.size(), 3U * TRANSFER_SIZE);
-    for (const Writer &writer : WRITERS) {
-        for (long after : {0L, 5L, 100000L, 600000L, 1500000L}) {
-            SCOPED_TRACE(std::string(writer.name) + ", the read failing after " +
-                         std::to_string(after) + " bytes");
-            ScratchDir dir;
-            dir.write("notes.txt", text.input);
-            const std::string prefix = text.input.substr(0, static_cast<size_t>(after));
-            RunResult run = run_in_shell(dir,
-                                         with_faults(writer) +
-                                             "FAIL_READ_PATH=\"$PWD/notes.txt\" FAIL_READ_AFTER=" +
-                                             std::to_string(after) + " exec \"$0\" \"$@\"",
-                                         {"notes.txt"});
-            EXPECT_EQ(run.status, 1);
-            EXPECT_EQ(run.err, "tabexpand: notes.txt: Input/output error\n");
-            const std::string copied = dir.read("notes.tab");
-            EXPECT_EQ(copied.size(), expansion(prefix).size());
-            EXPECT_TRUE(copied == expansion(prefix)) << "the expansion of what was read";
-            EXPECT_EQ(count_marks(run.out), std::count(prefix.begin(), prefix.end(), '\n'))
-                << "a mark for every whole piece read";
-        }
+    for (long after : {0L, 5L, 100000L, 600000L, 1500000L}) {
+        SCOPED_TRACE("the read failing after " + std::to_string(after) + " bytes");
+        ScratchDir dir;
+        dir.write("notes.txt", text.input);
+        const std::string prefix = text.input.substr(0, static_cast<size_t>(after));
+        RunResult run =
+            run_in_shell(dir,
+                         with_faults() + "FAIL_READ_PATH=\"$PWD/notes.txt\" FAIL_READ_AFTER=" +
+                             std::to_string(after) + " exec \"$0\" \"$@\"",
+                         {"notes.txt"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "tabexpand: notes.txt: Input/output error\n");
+        const std::string copied = dir.read("notes.tab");
+        EXPECT_EQ(copied.size(), expansion(prefix).size());
+        EXPECT_TRUE(copied == expansion(prefix)) << "the expansion of what was read";
+        EXPECT_EQ(count_marks(run.out), std::count(prefix.begin(), prefix.end(), '\n'))
+            << "a mark for every whole piece read";
     }
 }
 
-// Failures are said in the order the copy meets them, the same with a second
-// thread as without: a transfer of the .tab that fails on the second thread,
-// slowly, while the copy reads on to a read error, is said before that error.
-// Without a thread the failed write stops the copy before the read error.
-TEST(FailureOrder, WriteFailureOfEarlierTextIsSaidBeforeALaterReadError) {
-    const BigText text = big_text(60000);
+// The close of the .tab that fails at the last moment (EIO, as a device or a
+// network file system may say) is a failed write: the name and the reason,
+// with status 1, after a whole copy and, said after the read error, after a
+// read that failed part way.
+TEST(CloseFailure, OfTheOutputIsSaidWithItsReason) {
+    const std::string text = "a\tb\nc\td\n";
     struct Case {
-        const Writer &writer;
+        const char *why;
+        const char *read_fails; // the shell words that make the read fail, if any
         std::string err;
+        std::string copied;
     } cases[] = {
-        {WRITERS[0], "tabexpand: notes.tab: No space left on device\n"
-                     "tabexpand: notes.txt: Input/output error\n"},
-        {WRITERS[1], "tabexpand: notes.tab: No space left on device\n"},
+        {"a whole copy", "", "tabexpand: notes.tab: Input/output error\n", "a   b\r\nc   d\r\n"},
+        {"a read that failed after the first line",
+         "FAIL_READ_PATH=\"$PWD/notes.txt\" FAIL_READ_AFTER=4 ",
+         "tabexpand: notes.txt: Input/output error\ntabexpand: notes.tab: Input/output error\n",
+         "a   b\r\n"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.writer.name);
+        SCOPED_TRACE(c.why);
         ScratchDir dir;
-        dir.write("notes.txt", text.input);
+        dir.write("notes.txt", text);
+        const RunResult run =
+            run_in_shell(dir,
+                         preloading(std::string(FAIL_CLOSE_SHIM) + " " + FAULT_SHIM) +
+                             c.read_fails + "FAIL_CLOSE_PATH=\"$PWD/notes.tab\" exec \"$0\" \"$@\"",
+                         {"notes.txt"});
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(dir.read("notes.tab"), c.copied);
+    }
+}
+
+// A read fails for other reasons than EIO as well, some of them numbered above
+// EAGAIN, which alone (with EWOULDBLOCK) is waited for: each is said with its
+// reason, at once. The program gets 20 seconds.
+TEST(ReadError, EveryReasonIsSaidAtOnce) {
+    for (int error : {EIO, EINVAL, ETIMEDOUT}) {
+        SCOPED_TRACE(std::strerror(error));
+        ScratchDir dir;
+        dir.write("notes.txt", "a\tb\n");
         RunResult run = run_in_shell(dir,
-                                     with_faults(c.writer) +
-                                         "FAIL_WRITE_PATH=\"$PWD/notes.tab\" FAIL_WRITE_AFTER=1000 "
-                                         "FAIL_WRITE_DELAY_MS=1000 "
-                                         "FAIL_READ_PATH=\"$PWD/notes.txt\" FAIL_READ_AFTER=600000 "
-                                         "exec \"$0\" \"$@\"",
+                                     with_faults() +
+                                         "FAIL_READ_PATH=\"$PWD/notes.txt\" FAIL_READ_AFTER=0 "
+                                         "FAIL_READ_ERRNO=" +
+                                         std::to_string(error) + " exec timeout 20 \"$0\" \"$@\"",
                                      {"notes.txt"});
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, c.err);
-        EXPECT_TRUE(dir.read("notes.tab") == text.output.substr(0, 1000));
+        EXPECT_EQ(run.err, std::string("tabexpand: notes.txt: ") + std::strerror(error) + "\n");
+        EXPECT_EQ(dir.read("notes.tab"), "");
     }
+}
+
+// A failed write stops the copy: a transfer of the .tab that fails is said,
+// and the read error that the copy would have met later never comes.
+TEST(FailureOrder, WriteFailureStopsTheCopyBeforeALaterReadError) {
+    const BigText text = big_text(60000);
+    ScratchDir dir;
+    dir.write("notes.txt", text.input);
+    RunResult run =
+        run_in_shell(dir,
+                     with_faults() + "FAIL_WRITE_PATH=\"$PWD/notes.tab\" FAIL_WRITE_AFTER=1000 "
+                                     "FAIL_READ_PATH=\"$PWD/notes.txt\" FAIL_READ_AFTER=600000 "
+                                     "exec \"$0\" \"$@\"",
+                     {"notes.txt"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tabexpand: notes.tab: No space left on device\n");
+    EXPECT_TRUE(dir.read("notes.tab") == text.output.substr(0, 1000));
 }
 
 // A read error first, then the write of the rest of the text at the close
-// fails: both are said, in that order. The rest is written directly (the
-// output a link to /dev/full, which no thread writes; the read fails within
-// the first transfer) or given back by the second thread, or written without
-// one (a size limit inside the last, partial transfer).
+// fails: both are said, in that order. The output is a link to /dev/full (the
+// read fails within the first transfer), or a file under a size limit inside
+// the last, partial transfer.
 TEST(FailureOrder, ReadErrorThenAFailedLastWriteAreBothSaid) {
     const BigText text = big_text(60000);
     auto read_fails = [](long after) {
@@ -238,12 +244,8 @@ TEST(FailureOrder, ReadErrorThenAFailedLastWriteAreBothSaid) {
         std::string script;
         const char *reason;
     } cases[] = {
-        {"Device", 100000, with_faults(WRITERS[0]) + read_fails(100000), "No space left on device"},
-        {"SecondThread", 600000,
-         "trap '' XFSZ; ulimit -f 600; " + with_faults(WRITERS[0]) + read_fails(600000),
-         "File too large"},
-        {"NoThread", 600000,
-         "trap '' XFSZ; ulimit -f 600; " + with_faults(WRITERS[1]) + read_fails(600000),
+        {"Device", 100000, with_faults() + read_fails(100000), "No space left on device"},
+        {"SizeLimit", 600000, "trap '' XFSZ; ulimit -f 600; " + with_faults() + read_fails(600000),
          "File too large"},
     };
     for (const Case &c : cases) {
@@ -264,39 +266,6 @@ TEST(FailureOrder, ReadErrorThenAFailedLastWriteAreBothSaid) {
             EXPECT_TRUE(dir.read("notes.tab") == expansion(read).substr(0, 600U * 1024));
         }
     }
-}
-
-// Once a transfer of the .tab has failed on the second thread, the pieces
-// copied after it will not be written, and they get no mark. The input is a
-// FIFO fed in two parts: the first fills more than a transfer, which fails at
-// the size limit; the second comes once the file has stopped at the limit.
-TEST(FailureOrder, NoMarkForPiecesAfterAFailedWrite) {
-    const BigText text = big_text(21000);
-    const size_t first_part = start_of_line(text.input, 20000);
-    ASSERT_GT(expansion(text.input.substr(0, first_part)).size(), TRANSFER_SIZE + 100000U);
-    ASSERT_LT(text.output.size(), 2U * TRANSFER_SIZE) << "no second transfer is handed over";
-    ScratchDir dir;
-    dir.write("part1", text.input.substr(0, first_part));
-    dir.write("part2", text.input.substr(first_part));
-    ASSERT_EQ(mkfifo(dir.file("in.fifo").c_str(), 0600), 0);
-    const std::string script = "trap '' XFSZ; ulimit -f 256\n"
-                               "\"$0\" in.fifo &\n"
-                               "exec 3>in.fifo\n"
-                               "cat part1 >&3 2>/dev/null\n"
-                               "for i in $(seq 400); do\n"
-                               "  [ \"$(stat -c %s in.tab 2>/dev/null || echo 0)\" -lt 262144 ] ||"
-                               " break\n"
-                               "  sleep 0.05\n"
-                               "done\n"
-                               "sleep 0.3\n"
-                               "cat part2 >&3 2>/dev/null\n"
-                               "exec 3>&-\n"
-                               "wait $!\n";
-    RunResult run = run_in_shell(dir, script, {});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "tabexpand: in.tab: File too large\n");
-    EXPECT_TRUE(dir.read("in.tab") == text.output.substr(0, 262144));
-    EXPECT_LE(count_marks(run.out), 20000) << "no mark for the second part";
 }
 
 // The built program with standard output on a pipe whose writing end is
@@ -384,10 +353,9 @@ TEST(NonBlockingOutput, SlowNonBlockingInputIsWaitedFor) {
     EXPECT_EQ(dir.read("CON:.tab"), "a   b\r\nc   d\r\n");
 }
 
-// An output that is not a regular file, a FIFO, is written at once by the
-// copy, not on the second thread: while its reader holds the first transfer
-// back, the copy waits and shows no mark for later text; when the reader goes
-// away, the copy stops at the failed write.
+// An output that is not a regular file, a FIFO, is written by the copy as
+// well: while its reader holds the first transfer back, the copy waits and shows no mark for later
+// text; when the reader goes away, the copy stops at the failed write.
 TEST(FifoOutput, IsWrittenAtOnceAndTheCopyStopsAtTheFailedWrite) {
     const BigText text = big_text(100000);
     ASSERT_GT(text.output.size(), 4U * TRANSFER_SIZE);

@@ -2,6 +2,8 @@
 #include "output_names.h"
 #include "program_run.h"
 
+#include "text_file.h"
+
 #include "raw_pty.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <fcntl.h>
 #include <ostream>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -753,6 +756,26 @@ TEST(Program, FifoInputEnds) {
     EXPECT_EQ(dir.read("in.tab"), "a   b\r\n");
 }
 
+// A signal whose default action ends a process ends the copy part way: the
+// program blocks no signal. The FIFO is fed several transfers, so that full
+// ones have been written, and then held open while the signal comes; the
+// writer of the FIFO gives up after 20 s, so that a copy the signal did not
+// end still ends.
+TEST(Program, EndingSignalDuringTheCopyEndsIt) {
+    const BigText text = big_text(60000);
+    ASSERT_GT(text.input.size(), 2U * TRANSFER_SIZE);
+    ScratchDir dir;
+    dir.write("notes.txt", text.input);
+    ASSERT_EQ(mkfifo(dir.file("in.fifo").c_str(), 0600), 0);
+    const RunResult run = run_in_shell(dir,
+                                       "\"$0\" in.fifo >marks.txt 2>&1 & copy=$!\n"
+                                       "{ cat notes.txt; kill -TERM $copy; exec sleep 20; }"
+                                       " >in.fifo 2>/dev/null & feed=$!\n"
+                                       "wait $copy; echo $?; kill $feed",
+                                       {});
+    EXPECT_EQ(run.out, "143\n") << "128 + SIGTERM";
+}
+
 TEST(Program, ReadOnlyInputIsCopiedForAnOrdinaryUser) {
     ScratchDir dir;
     dir.write("notes.txt", "a\tb\n");
@@ -770,32 +793,25 @@ TEST(Program, ReadOnlyInputIsCopiedForAnOrdinaryUser) {
     EXPECT_EQ(dir.read("notes.tab"), "a   b\r\n");
 }
 
-// A regular output file is written in large transfers on a second thread
-// while the next is expanded; when no thread can be started, at once. Either
-// way a file that stops growing part way (a size limit, with SIGXFSZ ignored
-// so that the write fails instead) is reported once, with its reason, and
-// keeps the start of the copy.
+// A regular output file is written in large transfers. A file that stops
+// growing part way (a size limit, with SIGXFSZ ignored so that the write fails
+// instead) is reported once, with its reason, and keeps the start of the copy.
 TEST(Program, FileThatStopsGrowingPartWayIsReportedOnce) {
     const BigText text = big_text(300000);
     ASSERT_GT(text.output.size(), 4u * 1024 * 1024); // eight transfers and more
-    const std::string no_threads =
-        "LD_PRELOAD=" NO_THREADS_SHIM " ASAN_OPTIONS=verify_asan_link_order=0 ";
-    for (const std::string &env : {std::string(), no_threads}) {
-        SCOPED_TRACE(env.empty() ? "second thread" : "no thread");
-        ScratchDir dir;
-        dir.write("notes.txt", text.input);
-        RunResult whole = run_in_shell(dir, env + "exec \"$0\" \"$@\"", {"notes.txt"});
-        EXPECT_EQ(whole.status, 0);
-        EXPECT_EQ(whole.err, "");
-        EXPECT_TRUE(dir.read("notes.tab") == text.output) << "the copy is whole";
+    ScratchDir dir;
+    dir.write("notes.txt", text.input);
+    RunResult whole = run_tabexpand(dir, {"notes.txt"});
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(whole.err, "");
+    EXPECT_TRUE(dir.read("notes.tab") == text.output) << "the copy is whole";
 
-        RunResult cut = run_in_shell(
-            dir, "ulimit -f 2000; trap '' XFSZ; " + env + "exec \"$0\" \"$@\"", {"notes.txt"});
-        EXPECT_EQ(cut.status, 1);
-        EXPECT_EQ(cut.err, "tabexpand: notes.tab: File too large\n");
-        EXPECT_TRUE(dir.read("notes.tab") == text.output.substr(0, 2000u * 1024))
-            << "the file holds the start of the copy";
-    }
+    RunResult cut =
+        run_in_shell(dir, "ulimit -f 2000; trap '' XFSZ; exec \"$0\" \"$@\"", {"notes.txt"});
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.err, "tabexpand: notes.tab: File too large\n");
+    EXPECT_TRUE(dir.read("notes.tab") == text.output.substr(0, 2000u * 1024))
+        << "the file holds the start of the copy";
 }
 
 // Standard output that fails is reported once and dropped; the file is still
@@ -876,6 +892,42 @@ TEST(Program, MarksReachATerminalDuringTheCopy) {
     EXPECT_EQ(shown + joined(terminal.read_until('\0', std::chrono::milliseconds(500))),
               marks(4) + "\r\n");
     EXPECT_EQ(dir.read("in.tab"), "a   b\r\nc   d\r\ne   f\r\n");
+}
+
+// Elsewhere (a FIFO here) the marks are collected and written in large
+// blocks: none reaches standard output while the program, having read the
+// first part of the text, waits for the rest; all of them come at the end.
+TEST(Program, MarksForAFifoAreCollectedUntilTheEnd) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo(dir.file("in.fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(dir.file("out.fifo").c_str(), 0600), 0);
+    const int shown = open(dir.file("out.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(shown, 0);
+    RunResult run;
+    std::thread program([&] {
+        RunOptions options;
+        options.stdout_path = dir.file("out.fifo");
+        run = run_tabexpand(dir, {"in.fifo"}, options);
+    });
+    const int feed = open(dir.file("in.fifo").c_str(), O_WRONLY);
+    ASSERT_GE(feed, 0);
+    const std::string first = "a\tb\nc\td\n";
+    EXPECT_EQ(write(feed, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    // Taken from the FIFO, then a while to copy it and wait for more.
+    int queued = 1;
+    for (int i = 0; i < 500 && ioctl(feed, FIONREAD, &queued) == 0 && queued > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(queued, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    char bytes[64];
+    EXPECT_EQ(read(shown, bytes, sizeof bytes), -1) << "no mark before the end";
+    close(feed);
+    program.join();
+    EXPECT_EQ(run.status, 0);
+    const ssize_t got = read(shown, bytes, sizeof bytes);
+    close(shown);
+    EXPECT_EQ(std::string(bytes, got > 0 ? static_cast<size_t>(got) : 0), marks(3));
+    EXPECT_EQ(dir.read("in.tab"), "a   b\r\nc   d\r\n");
 }
 
 // On a terminal the marks are written at most ten times a second: lines that
