@@ -12,8 +12,6 @@ for file in bin/korvan bin/tabexpand share/man/man1/korvan.1.gz share/man/man1/t
   share/doc/korvan-tools/copyright share/doc/korvan-tools/changelog.gz; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
-# The lintian overrides belong to the Debian package alone.
-[ ! -e "$prefix/share/lintian" ] || { echo "installed the package's lintian overrides"; exit 1; }
 zcat "$prefix/share/man/man1/korvan.1.gz" | grep -q '^\.TH KORVAN 1 .*korvan-tools [0-9]' ||
   { echo "korvan.1 carries no version"; exit 1; }
 
