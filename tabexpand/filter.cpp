@@ -132,9 +132,9 @@ void report_surprising_name(const char *input_name, const char *output_name) {
 }
 
 // After a read that failed part way, errno saying why: says the read's
-// failure, then writes out the text read before it and closes the output,
-// saying a failure of that last write after the read's, in the order the copy
-// met them. Returns the exit status, 1.
+// failure, then keeps the text read before it (the output's last write and
+// its close) and says a failure of those second, in the order the copy met
+// them. Returns the exit status, 1.
 int keep_text_read_before_failure(const char *input_name, const char *output_name,
                                   TextFile *output) {
     report_error(input_name);
