@@ -1,5 +1,5 @@
 // The progress marks of the built program: every one reaches a file or a
-// terminal, on a terminal during the copy and at most ten times a second,
+// terminal, on a terminal during the copy and about ten times a second,
 // elsewhere collected until the end.
 #include "program_run.h"
 #include "raw_pty.h"
@@ -119,10 +119,10 @@ TEST(Marks, ForAFifoAreCollectedUntilTheEnd) {
     EXPECT_EQ(dir.read("in.tab"), "a   b\r\nc   d\r\n");
 }
 
-// On a terminal the marks are written at most ten times a second: lines that
+// On a terminal the marks are written about ten times a second: lines that
 // arrive every 10 ms reach the terminal's marks in about one write per tenth
-// of a second, not one per line.
-TEST(Marks, ReachATerminalAtMostTenTimesASecond) {
+// of a second, not one per line, nor one per second.
+TEST(Marks, ReachATerminalAboutTenTimesASecond) {
     ScratchDir dir;
     ASSERT_EQ(mkfifo(dir.file("in.fifo").c_str(), 0600), 0);
     RawPty terminal;
@@ -143,10 +143,15 @@ TEST(Marks, ReachATerminalAtMostTenTimesASecond) {
     });
     const int feed = open(dir.file("in.fifo").c_str(), O_WRONLY);
     ASSERT_GE(feed, 0);
+    const auto fed_from = std::chrono::steady_clock::now();
     for (int i = 0; i < LINES; ++i) {
         EXPECT_EQ(write(feed, "\tx\n", 3), 3);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    const auto fed_tenths = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - fed_from)
+                                .count() /
+                            100;
     close(feed);
     program.join();
     reader.join();
@@ -159,6 +164,10 @@ TEST(Marks, ReachATerminalAtMostTenTimesASecond) {
         100;
     EXPECT_LE(static_cast<long>(chunks.size()), tenths + 3)
         << "writes to the terminal over " << tenths << " tenths of a second";
+    // And about once a tenth while lines come, not once a second: half of that
+    // leaves room for a busy machine.
+    EXPECT_GE(static_cast<long>(chunks.size()), fed_tenths / 2)
+        << "writes to the terminal while lines came for " << fed_tenths << " tenths of a second";
 }
 
 // Marks held back for the tenth of a second are written before the program
