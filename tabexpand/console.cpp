@@ -1,12 +1,13 @@
+// The console: standard output behind a buffer, every LF as CR LF, written
+// at once on a terminal and in large blocks elsewhere.
 #include "console.h"
 
+#include "diagnostics.h"
 #include "write_all.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <string_view>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -142,55 +143,8 @@ bool console_shares_stderr() {
     return terminal >= 0 && terminal == terminal_number(STDERR_FILENO);
 }
 
-size_t text_prefix(const char *text, size_t size, size_t limit) {
-    if (size <= limit) return size;
-    while (limit > 0 && (static_cast<unsigned char>(text[limit]) & 0xC0) == 0x80) --limit;
-    return limit;
-}
-
-void report_error(const char *what) { report_problem(what, std::strerror(errno)); }
-
-namespace {
-
-constexpr std::string_view PROGRAM = "tabexpand: ";
-
-// The diagnostic line being built: PROGRAM, then the caller's text.
-char diagnostic[DIAGNOSTIC_LENGTH];
-
-char *start_diagnostic() { return std::copy(PROGRAM.begin(), PROGRAM.end(), diagnostic); }
-
-// Ends the line at end with its line feed and writes it in one write.
-void write_diagnostic(char *end) {
-    *end++ = '\n';
-    // Nowhere is left to report a failure of this write.
-    write_all(STDERR_FILENO, diagnostic, static_cast<size_t>(end - diagnostic));
-}
-
-} // namespace
-
-void report_line(const char *text) {
-    const size_t length =
-        text_prefix(text, std::strlen(text), DIAGNOSTIC_LENGTH - PROGRAM.size() - 1);
-    write_diagnostic(std::copy_n(text, length, start_diagnostic()));
-}
-
-void report_problem(const char *what, const char *reason) {
-    constexpr std::string_view SEPARATOR = ": ";
-    constexpr std::string_view CUT = "...";
-    size_t reason_length = text_prefix(reason, std::strlen(reason), DIAGNOSTIC_LENGTH / 2);
-    size_t room = DIAGNOSTIC_LENGTH - PROGRAM.size() - SEPARATOR.size() - reason_length - 1;
-    size_t what_length = std::strlen(what);
-    bool cut = what_length > room;
-    if (cut) what_length = text_prefix(what, what_length, room - CUT.size());
-    char *end = std::copy_n(what, what_length, start_diagnostic());
-    if (cut) end = std::copy(CUT.begin(), CUT.end(), end);
-    end = std::copy(SEPARATOR.begin(), SEPARATOR.end(), end);
-    write_diagnostic(std::copy_n(reason, reason_length, end));
-}
-
-void end_program(int status) {
+bool console_finish() {
     console_end_line();
     console_flush();
-    if (status == 0 && console_failed) status = 1;
-    _exit(status & 0xFF);
+    return !console_failed;
 }

@@ -1,5 +1,5 @@
-// The console (standard output), diagnostics on standard error, and the end
-// of the process.
+// The console: what the program shows on standard output (its messages, the
+// progress marks, the answers to --help and --version).
 #pragma once
 
 #include <cstring>
@@ -24,7 +24,7 @@ void console_print(const char *format, const char *argument);
 
 // Shows count progress marks "* ". On a terminal they are written when a tenth
 // of a second has passed since the console was last written, else they are
-// collected in large blocks; console_show_pending and the end write the rest.
+// collected in large blocks; console_show_pending and console_finish write the rest.
 void console_write_marks(long count);
 
 // Writes out what the console holds when standard output is a terminal: called
@@ -35,7 +35,7 @@ void console_show_pending();
 // not a line feed ("** Need a filename **\t", the marks), so that what comes
 // next (a note on standard error, the shell's prompt) starts a line of its
 // own, and writes out what the console holds. A console that is not a
-// terminal gets nothing more. The end of the program does this too.
+// terminal gets nothing more. console_finish does this too.
 void console_end_line();
 
 // Whether standard output and standard error reach the same place: one
@@ -43,30 +43,9 @@ void console_end_line();
 bool console_shares_stderr();
 
 // The first write to standard output that fails is reported on standard error;
-// the console then shows nothing more, and the program ends with status 1.
+// the console then shows nothing more, and console_finish returns false.
 
-// The length of text[0, size) cut to at most limit bytes, not inside a
-// UTF-8 sequence: a diagnostic's cut keeps its characters whole.
-size_t text_prefix(const char *text, size_t size, size_t limit);
-
-// The longest diagnostic line, its line feed included.
-constexpr size_t DIAGNOSTIC_LENGTH = 8192;
-
-// Writes "tabexpand: what: reason\n" to standard error, the reason being the
-// system's text for errno.
-void report_error(const char *what);
-
-// Writes "tabexpand: text\n" to standard error in one write, text cut to fit
-// a line of DIAGNOSTIC_LENGTH bytes.
-void report_line(const char *text);
-
-// Writes "tabexpand: what: reason\n" to standard error in one write, so that
-// lines of two programs on one terminal do not mix. A line longer than
-// DIAGNOSTIC_LENGTH has its what cut, "..." marking the cut, so that it still
-// ends with the reason (itself cut to half the line).
-void report_problem(const char *what, const char *reason);
-
-// Writes out pending console output and ends the process with the low 8 bits
-// of status, or with 1 when status is 0 but the console could not be written.
-// Open files are not closed: output still in their buffers is lost.
-[[noreturn]] void end_program(int status);
+// Does what console_end_line does, then writes out what the console holds
+// on any standard output. Returns false when a write to standard output
+// failed at any time: the run did not show everything it was asked to.
+bool console_finish();

@@ -1,6 +1,9 @@
+// The run of the filter: the command line's first word, the files opened,
+// the copy, and every message and note of the run.
 #include "filter.h"
 
 #include "console.h"
+#include "diagnostics.h"
 #include "expand.h"
 #include "output_name.h"
 #include "text_file.h"
@@ -105,7 +108,7 @@ constexpr std::string_view NAME_ENDS = " (the name ends at its first '.')";
 // The longest note, its terminator included: two names cut, and the words.
 constexpr size_t NOTE_LENGTH =
     2 * (NOTE_NAME_LENGTH + CUT.size()) + COPIED_TO.size() + NAME_ENDS.size() + 1;
-static_assert(NOTE_LENGTH + sizeof "tabexpand: " <= DIAGNOSTIC_LENGTH,
+static_assert(NOTE_LENGTH + DIAGNOSTIC_PREFIX.size() + 1 <= DIAGNOSTIC_LENGTH,
               "a note fits a diagnostic line whole");
 
 // Says once on standard error where the copy goes when the name's cut at its
@@ -128,10 +131,12 @@ void report_surprising_name(const char *input_name, const char *output_name) {
     report_line(note);
 }
 
-// A read that failed part way, errno saying why: the text read before it is
-// written out, and the failures are said in the order the copy met them: the
-// read, then a failure of the last write. Returns the exit status, 1.
-int read_failed(const char *input_name, const char *output_name, TextFile *output) {
+// After a read that failed part way, errno saying why: says the read's
+// failure, then keeps the text read before it (the output's last write and
+// its close) and says a failure of those second, in the order the copy met
+// them. Returns the exit status, 1.
+int keep_text_read_before_failure(const char *input_name, const char *output_name,
+                                  TextFile *output) {
     report_error(input_name);
     if (close_text_file(output) != 0) report_error(output_name);
     return 1;
@@ -168,6 +173,9 @@ void report_end_of_text(const char *input_name, TextFile *input, const EndOfText
 
 bool open_copy_files(const char *input_name, const char *output_name, CopyFiles *files) {
     report_hidden_file(input_name);
+    // Marks held back for their tenth of a second show before a wait for
+    // typed input.
+    before_terminal_read(console_show_pending);
     files->input = open_text_file(input_name, "r");
     if (files->input == nullptr) return input_cannot_open(input_name);
     // Creating the output would empty the input before it is read.
@@ -200,7 +208,8 @@ int run_filter(int argc, char **argv) {
     EndOfText end_of_text;
     switch (copy_text(files.input, files.output, console_write_marks, &end_of_text)) {
     case CopyResult::copied: report_end_of_text(input_name, files.input, end_of_text); break;
-    case CopyResult::read_failed: return read_failed(input_name, output_name, files.output);
+    case CopyResult::read_failed:
+        return keep_text_read_before_failure(input_name, output_name, files.output);
     case CopyResult::write_failed: report_error(output_name); return 1;
     }
     close_text_file(files.input);

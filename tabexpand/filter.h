@@ -17,6 +17,7 @@ const char *first_word(int argc, char **argv);
 // Opens input_name for reading and output_name, which must not be the input
 // file, for writing. A failure shows "* Cannot Open: %s *" with the name, puts
 // the reason on standard error, leaves no output created and returns false.
+// An input read from a terminal shows what the console holds before each read.
 bool open_copy_files(const char *input_name, const char *output_name, CopyFiles *files);
 
 // Copies the file named by the first word of the command line to its output

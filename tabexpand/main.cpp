@@ -2,7 +2,7 @@
 // stops and CR LF line ends.
 #include "console.h"
 #include "filter.h"
-#include "startup.h"
+#include "process_ends.h"
 
 #include <cstring>
 

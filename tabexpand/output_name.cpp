@@ -1,3 +1,4 @@
+// The output's name made from the input's, and whether its cut surprises.
 #include "output_name.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
+// The streams by name: the table of open disk files, the console and the
+// printer, and the transfers through their buffers.
 #include "text_file.h"
 
-#include "console.h"
 #include "write_all.h"
 
 #include <algorithm>
@@ -32,6 +33,8 @@ TextFile file_table[MAX_OPEN_FILES];
 // The console and the printer take no entry of the table.
 TextFile console_stream;
 TextFile printer_stream;
+
+TerminalReadHook terminal_read_hook = nullptr;
 
 // Whether name equals device, letters a to z taken as A to Z.
 bool is_device_name(const char *name, const char *device) {
@@ -85,7 +88,9 @@ bool pass_on_all(TextFile *stream) { return pass_on(stream, stream->count); }
 int refill(TextFile *stream) {
     stream->position = stream->count = 0;
     if (stream->kind == StreamKind::printer || stream->holds_output) return 0;
-    if (stream->kind == StreamKind::console && isatty(stream->handle)) console_show_pending();
+    if (stream->kind == StreamKind::console && terminal_read_hook != nullptr &&
+        isatty(stream->handle))
+        terminal_read_hook();
     ssize_t got;
     for (;;) {
         got = read(stream->handle, stream->buffer, TRANSFER_SIZE);
@@ -152,6 +157,8 @@ int input_window(TextFile *stream, const char **bytes) {
 }
 
 void use_input(TextFile *stream, int count) { stream->position += count; }
+
+void before_terminal_read(TerminalReadHook hook) { terminal_read_hook = hook; }
 
 char *output_window(TextFile *stream, int needed, int *room) {
     if (stream->kind != StreamKind::disk || !stream->holds_output) {

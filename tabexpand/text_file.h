@@ -31,9 +31,18 @@ TextFile *open_text_file(const char *name, const char *mode);
 // after them; the stream is read first when none are left (a non-blocking one
 // waited for until it has bytes or ends). Returns their number,
 // 0 at the end of the input (which is not remembered: the next call reads again),
-// or -1 when the read failed (errno says why). The console is written out first
-// when the stream reads a terminal.
+// or -1 when the read failed (errno says why). The function given to
+// before_terminal_read is called first when the stream reads a terminal.
 int input_window(TextFile *stream, const char **bytes);
+
+// Called before the console stream waits for input typed on a terminal.
+using TerminalReadHook = void (*)();
+
+// Sets the function called before each read of a terminal by the console
+// stream, such as one that shows what the console holds, so that text waiting
+// for its tenth of a second is seen before the program waits; null for none,
+// as at the start.
+void before_terminal_read(TerminalReadHook hook);
 
 // Marks count bytes of the last input_window as used.
 void use_input(TextFile *stream, int count);

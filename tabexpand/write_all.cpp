@@ -1,3 +1,4 @@
+// The write loop, waiting with poll where a descriptor cannot take more yet.
 #include "write_all.h"
 
 #include <cerrno>

@@ -2,40 +2,22 @@
 #include "expand.h"
 #include "text_file.h"
 
+#include "copy_cases.h"
 #include "piece_model.h"
 #include "scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
-#include <ostream>
 #include <random>
 #include <string>
 
 namespace {
 
-// The reference: the model's pieces, each expanded on its own, with LF made
-// CR LF. Every piece and the end take a mark.
-struct Copied {
-    std::string output;
-    long marks = 0;
-};
+// The reference: the model's copy.
+using Copied = ModelCopy;
 
-Copied reference_copy(const std::string &input) {
-    const Pieces pieces = model_pieces(input, PIECE_LENGTH + 1);
-    Copied copied;
-    size_t start = 0;
-    for (size_t end : pieces.ends) {
-        for (char c : model_expand(pieces.bytes.data() + start, end - start)) {
-            if (c == '\n') copied.output += '\r';
-            copied.output += c;
-        }
-        start = end;
-    }
-    copied.marks = static_cast<long>(pieces.ends.size()) + 1;
-    return copied;
-}
+Copied reference_copy(const std::string &input) { return model_copy(input, PIECE_LENGTH + 1); }
 
 long marks_shown = 0;
 void count_marks(long count) {
@@ -75,50 +57,17 @@ void expect_same_copy(const std::string &input) {
     EXPECT_EQ(fast.marks, slow.marks);
 }
 
-struct CopyCase {
-    const char *name;
-    std::string input;
-    std::string output;
-};
-
-void PrintTo(const CopyCase &c, std::ostream *os) { *os << c.name; }
-
 class CopyText : public ::testing::TestWithParam<CopyCase> {};
 
 TEST_P(CopyText, PlacesSpacesUpToTheNextStop) {
     Copied copied = fast_copy(GetParam().input);
     EXPECT_EQ(copied.output, GetParam().output);
     EXPECT_EQ(copied.marks, reference_copy(GetParam().input).marks);
+    EXPECT_EQ(copied.marks, GetParam().passes);
     EXPECT_EQ(reference_copy(GetParam().input).output, GetParam().output);
 }
 
-const CopyCase copy_cases[] = {
-    {"TabAfterOneColumn", "a\tb\n", "a   b\r\n"},
-    {"TabAtTheStart", "\tx\n", "    x\r\n"},
-    {"TabOnAStop", "abcd\te", "abcd    e"},
-    {"TwoTabsInARow", "abc\t\tz", "abc     z"},
-    {"EveryColumnBeforeATab", "\t|a\t|ab\t|abc\t|", "    |a  |ab |abc    |"},
-    {"CarriageReturnTakesNoColumn", "a\r\tb", "a   b"},
-    {"ZeroBytesTakeAColumn", std::string("p\0q\tr\n", 6), std::string("p\0q r\r\n", 7)},
-    {"OtherBytesPassUnchanged", "\x01\x7f\xe9\xff\t.", "\x01\x7f\xe9\xff    ."},
-    {"LongRunsAndTails", "0123456789abcdefghij\tk\t\t\t\t\tl0123456789abcdefg",
-     "0123456789abcdefghij    k                   l0123456789abcdefg"},
-    {"Empty", "", ""},
-    {"LongestPieceOfTabsIsNeverCutShort", std::string(PIECE_LENGTH, '\t') + "\tx",
-     std::string(TAB_WIDTH *(PIECE_LENGTH + 1), ' ') + "x"},
-    {"ColumnRestartsInTheSecondPieceOfALongLine", std::string(PIECE_LENGTH - 2, 'x') + "ab\tc\n",
-     std::string(PIECE_LENGTH - 2, 'x') + "ab    c\r\n"},
-    {"EndOfTextInsideALineRestartsTheColumn", "a\tb\x1a\tc\n", "a   b    c\r\n"},
-    {"EndOfTextStartingAPieceEndsTheCopy", "ab\n\x1a\tcd\n", "ab\r\n"},
-    {"CarriageReturnsBeforeAnEndOfTextDoNotCount",
-     "ab\n\r\r\x1a"
-     "cd\n",
-     "ab\r\n"},
-    {"RunOfCarriageReturnsDoesNotEndTheCopy", std::string(300, '\r') + "z\tz\n", "z   z\r\n"},
-    {"CarriageReturnsFillingAPieceAtTheEnd", "a\n" + std::string(PIECE_LENGTH, '\r'), "a\r\n"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Cases, CopyText, ::testing::ValuesIn(copy_cases),
+INSTANTIATE_TEST_SUITE_P(Cases, CopyText, ::testing::ValuesIn(COPY_CASES),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // The tab stop rule by itself: the next multiple of TAB_WIDTH, 1 to TAB_WIDTH

@@ -33,17 +33,7 @@ std::string with_faults() { return preloading(FAULT_SHIM); }
 
 // What a copy of input writes, by the plain model of the piece rules.
 std::string expansion(const std::string &input) {
-    const Pieces pieces = model_pieces(input, PIECE_LENGTH + 1);
-    std::string output;
-    size_t start = 0;
-    for (size_t end : pieces.ends) {
-        for (char c : model_expand(pieces.bytes.data() + start, end - start)) {
-            if (c == '\n') output += '\r';
-            output += c;
-        }
-        start = end;
-    }
-    return output;
+    return model_copy(input, PIECE_LENGTH + 1).output;
 }
 
 long count_marks(const std::string &console) {

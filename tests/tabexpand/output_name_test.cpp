@@ -1,3 +1,4 @@
+// The output name made from the input name, and when its cut surprises.
 #include "output_name.h"
 #include "output_names.h"
 

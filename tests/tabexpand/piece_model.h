@@ -73,3 +73,26 @@ MODEL inline std::string model_expand(const char *piece, size_t length) {
     expanded.resize(column);
     return expanded;
 }
+
+// What a copy of input writes and the marks it shows, by the model: its
+// pieces, each expanded on its own, with LF made CR LF; every piece and the
+// end take a mark. capacity is as for model_pieces.
+struct ModelCopy {
+    std::string output;
+    long marks = 0;
+};
+
+MODEL inline ModelCopy model_copy(const std::string &input, int capacity) {
+    const Pieces pieces = model_pieces(input, capacity);
+    ModelCopy copied;
+    size_t start = 0;
+    for (size_t end : pieces.ends) {
+        for (char c : model_expand(pieces.bytes.data() + start, end - start)) {
+            if (c == '\n') copied.output += '\r';
+            copied.output += c;
+        }
+        start = end;
+    }
+    copied.marks = static_cast<long>(pieces.ends.size()) + 1;
+    return copied;
+}

@@ -1,9 +1,12 @@
-// Running the built tabexpand in a scratch folder.
+// Running the built tabexpand in a scratch folder, and the texts its runs
+// are checked against.
 #pragma once
 
+#include "piece_model.h"
 #include "process.h"
 #include "scratch.h"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -33,15 +36,8 @@ inline BigText big_text(int lines) {
         std::string line =
             std::to_string(i) + "\tx\t" + std::string(static_cast<size_t>(i % 40), 'y');
         text.input += line + "\r\n";
-        std::string expanded;
-        for (char c : line) {
-            if (c != '\t')
-                expanded += c;
-            else
-                do expanded += ' ';
-                while (expanded.size() % 4 != 0);
-        }
-        text.output += expanded + "\r\n";
+        // Each line is shorter than a piece: the model expands it whole.
+        text.output += model_expand(line.data(), line.size()) + "\r\n";
     }
     return text;
 }
@@ -55,3 +51,35 @@ inline RunResult run_in_shell(const ScratchDir &dir, const std::string &script,
     options.cwd = dir.path();
     return run_program("/bin/bash", words, options);
 }
+
+inline const std::string NEED_A_FILENAME = "** Need a filename **\t";
+
+// What standard error says of a run without a file name where it does not
+// show the console text.
+inline const std::string NO_FILENAME_LINE =
+    "tabexpand: no input file: the first word names the file to "
+    "copy (tabexpand --help shows the usage)\n";
+
+// The console line of a file that cannot be opened.
+inline std::string cannot_open(const std::string &name) {
+    return "* Cannot Open: " + name + " *\r\n";
+}
+
+// Files of the folder, as "name=contents" lines, to show that nothing changed.
+inline std::string listing(const ScratchDir &dir, std::initializer_list<const char *> names) {
+    std::string text;
+    for (const char *name : names) {
+        text += name;
+        if (dir.exists(name)) {
+            text += '=';
+            text += dir.read(name);
+        } else {
+            text += " missing";
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+// The start of the note that names the words passed over.
+inline const std::string IGNORED = "tabexpand: only the first file is converted; ignored: ";

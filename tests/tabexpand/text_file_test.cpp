@@ -36,6 +36,7 @@ TEST(OpenTextFile, RefusesWhatCannotBeOpened) {
         {dir.file("folder"), "r"},
         {dir.file("no/such/folder.tab"), "w"},
         {dir.file("folder"), "w"},
+        {dir.file("any.txt"), "a"}, // a mode that is neither "r" nor "w"
     };
     for (const Case &c : cases) {
         errno = 0;
@@ -43,6 +44,7 @@ TEST(OpenTextFile, RefusesWhatCannotBeOpened) {
         EXPECT_NE(errno, 0) << "the reason is kept";
     }
     EXPECT_FALSE(dir.exists("missing.txt"));
+    EXPECT_FALSE(dir.exists("any.txt"));
 }
 
 // The input is only read, so a file its user may not write is copied.

@@ -1,4 +1,5 @@
-// The checks and settings made before the filter runs.
+// The two ends of the process: the checks and settings made before the
+// filter runs, and the end, which writes out the console.
 #pragma once
 
 // The stack the program needs: every buffer lives in static storage, so this
@@ -16,3 +17,8 @@ void prepare_standard_streams();
 // Ends the program with status 2 after "not enough memory\n" on the console
 // when the system grants less stack than MINIMAL_STACK_SIZE.
 void check_start_memory();
+
+// Writes out pending console output and ends the process with the low 8 bits
+// of status, or with 1 when status is 0 but the console could not be written.
+// Open files are not closed: output still in their buffers is lost.
+[[noreturn]] void end_program(int status);

@@ -1,6 +1,8 @@
-#include "startup.h"
+// The start-up checks and settings, and the end of the process.
+#include "process_ends.h"
 
 #include "console.h"
+#include "diagnostics.h"
 
 #include <cerrno>
 #include <csignal>
@@ -38,4 +40,9 @@ void check_start_memory() {
         console_write("not enough memory\n");
         end_program(2);
     }
+}
+
+void end_program(int status) {
+    if (!console_finish() && status == 0) status = 1;
+    _exit(status & 0xFF);
 }

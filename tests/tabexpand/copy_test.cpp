@@ -1,0 +1,132 @@
+// Copies made by the built program: the shared cases on notes.txt, and the
+// file it creates, replaces or reads.
+#include "copy_cases.h"
+#include "program_run.h"
+#include "raw_pty.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class Copy : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(Copy, WritesTheExpandedFileAndAMarkPerPass) {
+    ScratchDir dir;
+    dir.write("notes.txt", GetParam().input);
+    RunResult run = run_tabexpand(dir, {"notes.txt"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, marks(GetParam().passes));
+    EXPECT_EQ(run.err, GetParam().err);
+    EXPECT_EQ(dir.read("notes.tab"), GetParam().output);
+    EXPECT_EQ(dir.read("notes.txt"), GetParam().input);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Copy, ::testing::ValuesIn(COPY_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The output is created as an ordinary file: read and write for all that the
+// umask lets through, and never executable.
+TEST(CopyRun, OutputIsCreatedWithOrdinaryPermissions) {
+    for (const char *mask : {"000", "022", "077"}) {
+        SCOPED_TRACE(mask);
+        ScratchDir dir;
+        dir.write("notes.txt", "a\tb\n");
+        RunResult run =
+            run_in_shell(dir, std::string("umask ") + mask + "; exec \"$0\" \"$@\"", {"notes.txt"});
+        EXPECT_EQ(run.status, 0);
+        struct stat created {};
+        ASSERT_EQ(stat(dir.file("notes.tab").c_str(), &created), 0);
+        EXPECT_EQ(created.st_mode & 07777, 0666U & ~std::stoul(mask, nullptr, 8));
+    }
+}
+
+TEST(CopyRun, ExistingOutputIsReplaced) {
+    ScratchDir dir;
+    dir.write("notes.txt", "new\n");
+    dir.write("notes.tab", "an older and longer copy\r\n");
+    RunResult run = run_tabexpand(dir, {"notes.txt"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(dir.read("notes.tab"), "new\r\n");
+}
+
+TEST(CopyRun, ReadOnlyInputIsCopiedForAnOrdinaryUser) {
+    ScratchDir dir;
+    dir.write("notes.txt", "a\tb\n");
+    ASSERT_EQ(chmod(dir.file("notes.txt").c_str(), 0444), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    // Root may write to any file, so the copy runs as nobody.
+    RunResult run =
+        geteuid() == 0
+            ? run_in_shell(dir,
+                           "exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" \"$@\"",
+                           {"notes.txt"})
+            : run_tabexpand(dir, {"notes.txt"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(dir.read("notes.tab"), "a   b\r\n");
+}
+
+// The input is only read: a FIFO ends when its writer closes it.
+TEST(CopyRun, FifoInputEnds) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo(dir.file("in.fifo").c_str(), 0600), 0);
+    RunResult run =
+        run_in_shell(dir, "printf 'a\\tb\\n' >in.fifo & exec timeout 20 \"$0\" in.fifo", {});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, marks(2));
+    EXPECT_EQ(dir.read("in.tab"), "a   b\r\n");
+}
+
+// A 0x1A that ends the copy before the input's end is said once on standard
+// error, counted from byte 1 over the whole input, for a file, for CON: on a
+// file and for CON: on a pipe, whose size is not known. The status stays 0.
+TEST(CopyRun, CopyCutShortByAnEndOfTextIsSaidOnce) {
+    ScratchDir dir;
+    const BigText text = big_text(40000); // over several transfers
+    ASSERT_GT(text.input.size(), 2U * 512 * 1024);
+    dir.write("big.txt", text.input + "\x1a" + "tail\n");
+    const std::string at = std::to_string(text.input.size() + 1);
+    const std::string ends = ": the copy ends at the Ctrl-Z (0x1A) at byte ";
+    const struct {
+        const char *script;
+        std::string err;
+    } cases[] = {
+        {"\"$0\" big.txt",
+         "tabexpand: big.txt" + ends + at + "; 5 bytes after it are not copied\n"},
+        {"\"$0\" CON: <big.txt",
+         "tabexpand: CON:" + ends + at + "; 5 bytes after it are not copied\n"},
+        {"printf 'ab\\n\\032cd\\n' | \"$0\" CON:",
+         "tabexpand: CON:" + ends + "4; the input after it is not copied\n"},
+        {"printf 'ab\\n\\032' | \"$0\" CON:", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        RunResult run = run_in_shell(dir, c.script, {});
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.status, 0);
+    }
+    EXPECT_EQ(dir.read("big.tab"), text.output);
+    EXPECT_EQ(dir.read("CON:.tab"), "ab\r\n");
+
+    // On the terminal that shows the marks the note follows them on a line
+    // of its own, and the run adds nothing after it.
+    dir.write("t.txt", "line1\n\x1aline2\nline3\n");
+    RawPty terminal;
+    RunOptions options;
+    options.stdout_path = options.stderr_path = terminal.slave_name();
+    EXPECT_EQ(run_tabexpand(dir, {"t.txt"}, options).status, 0);
+    ASSERT_EQ(write(terminal.slave(), "", 1), 1);
+    EXPECT_EQ(joined(terminal.read_until('\0', std::chrono::milliseconds(10000))),
+              marks(2) + "\r\n" +
+                  "tabexpand: t.txt: the copy ends at the Ctrl-Z (0x1A) at byte 7; 12 bytes "
+                  "after it are not copied\n" +
+                  '\0');
+    EXPECT_EQ(dir.read("t.tab"), "line1\r\n");
+}
+
+} // namespace
