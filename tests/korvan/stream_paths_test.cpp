@@ -8,6 +8,7 @@
 
 #include "korvan_run.h"
 #include "raw_pty.h"
+#include "stream_model.h"
 
 #include <gtest/gtest.h>
 
@@ -19,26 +20,6 @@
 #include <vector>
 
 namespace {
-
-std::string read_fd(int fd) {
-    std::string all;
-    char buf[65536];
-    lseek(fd, 0, SEEK_SET);
-    for (ssize_t got; (got = read(fd, buf, sizeof buf)) > 0;)
-        all.append(buf, static_cast<size_t>(got));
-    return all;
-}
-
-// Where two streams first differ, or "same"; short enough for a failure
-// message where the streams are megabytes long.
-std::string difference(const std::string &a, const std::string &b) {
-    size_t at = 0;
-    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
-    if (at == a.size() && at == b.size()) return "same";
-    return "differ at " + std::to_string(at) + " of " + std::to_string(a.size()) + " and " +
-           std::to_string(b.size()) + ": \"" + a.substr(at, 20) + "\" against \"" +
-           b.substr(at, 20) + "\"";
-}
 
 struct Output {
     std::string file;
@@ -116,8 +97,8 @@ TEST(StreamPaths, WholeRecordLinesAndSingleCharactersGiveTheSameBytes) {
             for (const auto &w : words) what += " " + w;
             Output lines = convert(dir, words, true);
             Output characters = convert(dir, words, false);
-            EXPECT_EQ(difference(lines.file, characters.file), "same") << what;
-            EXPECT_EQ(difference(lines.console, characters.console), "same") << what;
+            EXPECT_EQ(first_difference(lines.file, characters.file), "same") << what;
+            EXPECT_EQ(first_difference(lines.console, characters.console), "same") << what;
             EXPECT_EQ(to_file ? lines.file.back() : lines.console.back(), '\x1A') << what;
         }
     }
