@@ -21,9 +21,8 @@ OutputChannels channels;
 
 // The pause for a character falls between its channels: the console and
 // the output file take the character first, then the pause is waited, then
-// the serial device gets the character. So on the serial line every
-// character is preceded by its own pause, and the console and the file show
-// each character as soon as it is made. Defined here, beside
+// the serial device gets the character, so that on the serial line every
+// character is preceded by its own pause. Defined here, beside
 // channels_put_line, whose loop over a record line it is inlined into.
 void emit_char(uint16_t c) {
     uint8_t byte = static_cast<uint8_t>(c);
