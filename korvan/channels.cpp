@@ -1,16 +1,50 @@
 #include "channels.h"
 
+#include "console.h"
+#include "host_clock.h"
 #include "host_diagnostics.h"
 #include "host_files.h"
 #include "host_stop_signals.h"
 #include "host_terminals.h"
 #include "input.h"
+#include "pacing.h"
+#include "progress.h"
+#include "settings.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <unistd.h>
 
+static_assert(MAX_RECORD_LINE <= CONSOLE_LINE_ROOM);
+
 OutputChannels channels;
+
+// The pause for a character falls between its channels: the console and
+// the output file take the character first, then the pause is waited, then
+// the serial device gets the character, so that on the serial line every
+// character is preceded by its own pause. Defined here, beside
+// channels_put_line, whose loop over a record line it is inlined into.
+void emit_char(uint16_t c) {
+    uint8_t byte = static_cast<uint8_t>(c);
+    if (settings.to_console) console_put(byte);
+    if (settings.to_file) {
+        if (channels.file_in_blocks) {
+            *block_output_space(channels.file_out) = byte;
+            block_output_add(&channels.file_out, 1);
+            if (byte == '\n' && channels.file_line_blocks) block_output_flush(&channels.file_out);
+        } else {
+            channel_put(&channels.file, &byte, 1);
+        }
+    }
+    const int count = pause_before(byte);
+    // A stream that nothing takes any more is not paced.
+    if (count > 0 && channels_stream_cut()) return;
+    if (progress_shown)
+        progress_pause(count);
+    else if (count > 0)
+        host_pause(count);
+    if (settings.to_aux) channel_put(&channels.aux, &byte, 1);
+}
 
 namespace {
 
@@ -131,11 +165,11 @@ void channels_begin(LineHandover handover) {
     if (channels.whole_lines) console_gather_blocks();
     const bool file_on = settings.to_file && !channels.file.failed;
     const bool aux_on = settings.to_aux && !channels.aux.failed;
-    console_sole_channel(!file_on && !aux_on);
+    console_no_other_taker(!file_on && !aux_on);
     // Standard output named by F, as the only channel: a reader that goes
     // away ends the run as it ends a filter.
-    channels.file.sole = file_on && settings.file_standard_stream == STDOUT_FILENO && !aux_on &&
-                         !settings.to_console;
+    channels.file.no_other_taker = file_on && settings.file_standard_stream == STDOUT_FILENO &&
+                                   !aux_on && !settings.to_console;
 }
 
 bool channels_none_open() {

@@ -5,26 +5,14 @@
 #pragma once
 
 #include "block_output.h"
-#include "console.h"
-#include "host_clock.h"
+#include "line_handover.h"
 #include "output_channel.h"
-#include "pacing.h"
-#include "progress.h"
-#include "settings.h"
 #include "stream_plan.h"
 
 #include <cstddef>
 #include <cstdint>
 
 constexpr size_t FILE_BLOCK_SIZE = size_t{256} * 1024;
-
-static_assert(MAX_RECORD_LINE <= CONSOLE_LINE_ROOM);
-
-// How the record lines reach the channels.
-enum class LineHandover {
-    whole_lines, // whole lines straight into the blocks, where the run allows it
-    characters,  // one character at a time through emit_char, in every run
-};
 
 // The state of the channels, in one place.
 struct OutputChannels {
@@ -106,28 +94,6 @@ uint8_t *channels_line_space();
 // Sends the record line built in the room channels_line_space gave.
 void channels_put_line(const uint8_t *line, size_t length);
 
-// Copies c to the console and the output file when they are on, waits the
-// pause for c, then sends c to the serial device when it is on. The pause
-// comes before the serial device, so that on the serial line every
-// character is preceded by its own pause.
-inline void emit_char(uint16_t c) {
-    uint8_t byte = static_cast<uint8_t>(c);
-    if (settings.to_console) console_put(byte);
-    if (settings.to_file) {
-        if (channels.file_in_blocks) {
-            *block_output_space(channels.file_out) = byte;
-            block_output_add(&channels.file_out, 1);
-            if (byte == '\n' && channels.file_line_blocks) block_output_flush(&channels.file_out);
-        } else {
-            channel_put(&channels.file, &byte, 1);
-        }
-    }
-    const int count = pause_before(byte);
-    // A stream that nothing takes any more is not paced.
-    if (count > 0 && channels_stream_cut()) return;
-    if (progress_shown)
-        progress_pause(count);
-    else if (count > 0)
-        host_pause(count);
-    if (settings.to_aux) channel_put(&channels.aux, &byte, 1);
-}
+// Copies c to the console and the output file when they are on, takes the
+// pause for c, then sends c to the serial device when it is on.
+void emit_char(uint16_t c);

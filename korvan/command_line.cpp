@@ -4,6 +4,7 @@
 #include "console.h"
 #include "host_diagnostics.h"
 #include "host_standard_streams.h"
+#include "letter_case.h"
 #include "option_values.h"
 #include "settings.h"
 #include "stream_plan.h"
@@ -89,8 +90,6 @@ void print_usage() {
 }
 
 namespace {
-
-char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 const NumberOption *number_option(char key) {
     const NumberOption *found =

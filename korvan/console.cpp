@@ -107,7 +107,7 @@ void console_gather_blocks() {
     if (!is_terminal() && !line_by_line) pending.limit = CONSOLE_BLOCK_SIZE;
 }
 
-void console_sole_channel(bool sole) { standard_output.sole = sole; }
+void console_no_other_taker(bool none) { standard_output.no_other_taker = none; }
 
 // A C-style variadic function, so that the compiler checks every call's
 // arguments against its format as it does for printf.

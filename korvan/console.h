@@ -50,10 +50,10 @@ void console_end();
 // Whether every character so far has reached the console.
 bool console_ok();
 
-// The console is the only place the stream goes (no file, no serial
-// device takes it): when its reader goes away, the process ends at once by
-// SIGPIPE, as filters in a pipeline end.
-void console_sole_channel(bool sole);
+// Whether nothing but the console takes the stream (no file, no serial
+// device; with X off, nothing at all): when its reader goes away, the
+// process ends at once by SIGPIPE, as filters in a pipeline end.
+void console_no_other_taker(bool none);
 
 // From now on, when standard output is redirected, the stream is written in
 // large blocks (several of 512 characters at a time). For runs without a

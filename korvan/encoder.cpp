@@ -107,16 +107,9 @@ uint8_t *encode_record(uint8_t *at, uint8_t type, uint16_t address, const uint8_
     return at;
 }
 
-// Reads until count bytes are selected or the input ends and writes them as
-// one data record; with none selected writes the end record if one is
-// wanted. Returns the number of bytes selected.
-uint16_t write_record(int16_t count) {
-    uint16_t n = 0;
-    const uint8_t *data = select_bytes(count, &n);
-
-    // After a read error the stream is cut short; an end record would make
-    // it look complete.
-    if (n == 0 && (!settings.end_record || input_failed())) return 0;
+// Writes one record line: the data record of the n bytes at data, or with
+// none the end record.
+void put_record(const uint8_t *data, uint16_t n) {
     note_data_bytes(n);
     const uint16_t address = n > 0 ? settings.load_address : settings.start_address;
     const uint8_t type = n > 0 ? 0x00 : 0x01;
@@ -126,6 +119,23 @@ uint16_t write_record(int16_t count) {
     const uint8_t *const end = encode_record(line, type, address, data, n);
     channels_put_line(line, static_cast<size_t>(end - line));
     if (n > 0) settings.load_address = static_cast<uint16_t>(settings.load_address + n);
+}
+
+// Writes the end record, when one is wanted.
+void write_end_record() {
+    // After a read error the stream is cut short; an end record would make
+    // it look complete.
+    if (!settings.end_record || input_failed()) return;
+    put_record(record_data, 0);
+}
+
+// Reads until count bytes are selected or the input ends and writes them as
+// one data record; with none selected writes nothing. Returns the number of
+// bytes selected.
+uint16_t write_data_record(int16_t count) {
+    uint16_t n = 0;
+    const uint8_t *data = select_bytes(count, &n);
+    if (n > 0) put_record(data, n);
     return n;
 }
 
@@ -147,7 +157,10 @@ void convert_stream() {
     // record is still owed then, as after a short last record.
     uint16_t last_count = 1;
     while (!input_exhausted) {
-        last_count = write_record(signed16(settings.record_length));
+        last_count = write_data_record(signed16(settings.record_length));
+        // The input ended where a record would begin: the end record goes
+        // out at once, before the summary's first line.
+        if (last_count == 0) write_end_record();
         total = static_cast<int16_t>(total + last_count);
         if (channels_stream_cut()) {
             progress_end();
@@ -156,7 +169,7 @@ void convert_stream() {
     }
     progress_end();
     console_print("End of file\n");
-    if (last_count > 0) write_record(0);
+    if (last_count > 0) write_end_record();
     console_print("Total byte count =%dd, data checksum =%xh\n", total, data_sum);
     emit_char(0x1A);
 }

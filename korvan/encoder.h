@@ -8,6 +8,6 @@
 extern uint16_t data_sum;
 
 // Converts the whole input: skip, data records, end record, the console
-// summary and the final 0x1A. Stops early when the stream has lost the only
-// channel that took it.
+// summary and the final 0x1A. Stops early, after the record under way, once
+// every channel asked for has failed (channels_stream_cut).
 void convert_stream();

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr long long SECOND_NS = 1'000'000'000LL;
-
 // The pauses' sleeps: a sleep ends some tens of microseconds after the time
 // asked, and by how much varies with the machine and its load. The last
 // WAKE_SAMPLES of those delays are kept, and a sleep is aimed early by a low

@@ -2,6 +2,7 @@
 #pragma once
 
 // The pacing clock: monotonic, in nanoseconds.
+constexpr long long SECOND_NS = 1'000'000'000LL;
 constexpr long long PAUSE_UNIT_NS = 100'000; // one count of W or M
 long long host_clock_ns();
 

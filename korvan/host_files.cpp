@@ -1,5 +1,7 @@
 #include "host_files.h"
 
+#include "letter_case.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -51,9 +53,7 @@ Device device_of(const char *name) {
     size_t n = strlen(name);
     if (n > 5) return {nullptr, nullptr};
     char upper[6];
-    for (size_t i = 0; i < n; ++i)
-        upper[i] =
-            name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
+    for (size_t i = 0; i < n; ++i) upper[i] = to_upper(name[i]);
     if (n > 0 && upper[n - 1] == ':') --n;
     upper[n] = '\0';
 

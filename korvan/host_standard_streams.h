@@ -9,8 +9,9 @@
 // writing), so that no file opened later takes its place; SIGPIPE and
 // SIGXFSZ are ignored, so that a closed pipe on standard output and a write
 // past a file-size limit are failed writes (EPIPE, EFBIG) instead of the end
-// of the process; and timers end within a nanosecond of their deadline
-// instead of the default 50 microseconds late, for the pacing. False, said
+// of the process; and the timer slack is set to 1 nanosecond instead of the
+// default 50 microseconds, for the pacing (sleeps still end some tens of
+// microseconds late; host_clock.cpp allows for that). False, said
 // on standard error, when /dev/null cannot be opened.
 bool host_start();
 

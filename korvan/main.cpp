@@ -1,3 +1,5 @@
+// The program's entry: --help and --version answered as the first word,
+// every other command line handed to run_conversion.
 #include "command_line.h"
 #include "host_standard_streams.h"
 #include "run.h"

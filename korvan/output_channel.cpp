@@ -42,7 +42,7 @@ void channel_put(OutputChannel *channel, const uint8_t *bytes, size_t count) {
     const int reason = errno;
     if (channel->whole_lines_kept) cut_to_whole_lines(*channel, bytes, count);
     errno = reason;
-    if (errno == EPIPE && channel->sole) host_end_by_signal(SIGPIPE);
+    if (errno == EPIPE && channel->no_other_taker) host_end_by_signal(SIGPIPE);
     report_error(channel->label);
     channel->failed = true;
     channel->failure = reason;

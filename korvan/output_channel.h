@@ -11,8 +11,10 @@ struct OutputChannel {
     bool failed = false; // did not open, was refused, or a write failed: later bytes are dropped
     bool line_trouble = false; // a terminal whose settings could not be read or set
     bool prepared = false;     // checked against the input, emptied, its line settings seen to
-    bool sole = false;         // nothing else takes the stream: a broken pipe ends the process
-    int failure = 0;           // errno of the failed write that was reported
+    // Nothing else takes the stream (nor, with no channel, anything at all):
+    // a broken pipe ends the process quietly, as a filter's end.
+    bool no_other_taker = false;
+    int failure = 0; // errno of the failed write that was reported
     // A regular file of the channel's own, cut back to its last whole line
     // when a write fails part way, so that it holds whole record lines.
     bool whole_lines_kept = false;
@@ -30,7 +32,7 @@ inline OutputChannel closed_channel(const char *label) {
 // Writes count bytes to the channel unless it has failed; the first failed
 // write is reported, and the channel drops everything after it. Where whole
 // lines are kept, the file is first cut back to the end of the last line
-// that reached it whole. When the channel is the sole one and its reader has
+// that reached it whole. When nothing else takes the stream and its reader has
 // gone (a broken pipe), the process ends at once by SIGPIPE, quietly, as
 // filters end.
 void channel_put(OutputChannel *channel, const uint8_t *bytes, size_t count);

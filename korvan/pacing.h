@@ -1,5 +1,5 @@
-// The pacing of the hex stream: which characters wait before they go out,
-// and how long.
+// The pacing of the hex stream: which characters wait before they go out on
+// the serial device, and how long (emit_char takes the pause).
 #pragma once
 
 #include "settings.h"
@@ -14,8 +14,8 @@ inline int pause_count(uint16_t delay) {
     return count > 0 ? count : 0;
 }
 
-// The pause before character c: M's setting before a carriage return, W's
-// before every other character.
+// The pause of character c, waited before the serial device gets it: M's
+// setting for a carriage return, W's for every other character.
 inline int pause_before(uint8_t c) {
     return pause_count(c == '\r' ? settings.record_end_delay : settings.char_delay);
 }

@@ -11,7 +11,6 @@ bool progress_shown;
 
 namespace {
 
-constexpr long long SECOND_NS = 1'000'000'000LL;
 constexpr long long UNITS_PER_SECOND = SECOND_NS / PAUSE_UNIT_NS;
 constexpr long long REDRAW_NS = SECOND_NS / 10;
 // A pause must have this much left for a redraw; drawing takes a few

@@ -16,9 +16,9 @@ extern bool progress_shown;
 // paced, not sent. Called before the first character.
 void progress_begin(const StreamPlan *stream, bool sending);
 
-// Waits the pause of count before a character (none when count is 0 or
-// below), redrawing the line when a redraw is due and the pause has room for
-// it, then counts the character as done.
+// Waits the pause of count for a character, before the serial device gets
+// it (none when count is 0 or below), redrawing the line when a redraw is
+// due and the pause has room for it, then counts the character as done.
 void progress_pause(int count);
 
 // Erases the line for good.

@@ -3,7 +3,7 @@
 // everything closed.
 #pragma once
 
-#include "channels.h"
+#include "line_handover.h"
 
 // Runs the converter on the words that follow the program's name and returns
 // the exit status: 0 when the conversion ran and every channel, the console

@@ -2,6 +2,7 @@
 // built program's stream, on the whole-record path and on the paths that
 // take one character at a time, against a model of the records.
 #include "korvan_run.h"
+#include "stream_model.h"
 
 #include <gtest/gtest.h>
 
@@ -20,41 +21,9 @@ struct Form {
     uint16_t length; // option B
 };
 
-// The bytes after the skip that the parity keeps, cut into records from
-// address 0000 (wrapping at 64 KiB), with two's-complement checksums, the end
-// record and 0x1A.
+// The stream the model gives for the form.
 std::string model_stream(const std::string &input, const Form &f) {
-    std::string selected;
-    for (size_t at = f.skip; at < input.size(); ++at)
-        if (f.parity < 0 || static_cast<int>((at - f.skip) & 1) == f.parity) selected += input[at];
-    std::string stream;
-    const char *digits = "0123456789ABCDEF";
-    auto put = [&](unsigned byte, unsigned &sum) {
-        stream += digits[(byte >> 4) & 0xF];
-        stream += digits[byte & 0xF];
-        sum += byte;
-    };
-    auto record = [&](unsigned type, unsigned address, const std::string &data) {
-        unsigned sum = 0;
-        stream += ':';
-        put(data.size() & 0xFF, sum);
-        put((address >> 8) & 0xFF, sum);
-        put(address & 0xFF, sum);
-        put(type, sum);
-        for (char c : data) put(static_cast<uint8_t>(c), sum);
-        unsigned ignored = 0;
-        put((0x100 - (sum & 0xFF)) & 0xFF, ignored);
-        stream += "\r\n";
-    };
-    unsigned address = 0;
-    for (size_t at = 0; at < selected.size(); at += f.length) {
-        const std::string data = selected.substr(at, f.length);
-        record(0x00, address, data);
-        address = (address + static_cast<unsigned>(data.size())) & 0xFFFF;
-    }
-    record(0x01, 0, "");
-    stream += '\x1A';
-    return stream;
+    return ::model_stream(selected_bytes(input, f.skip, f.parity), f.length);
 }
 
 std::vector<std::string> option_words(const Form &f) {
@@ -69,19 +38,6 @@ std::string described(const Form &f) {
     std::string s = "size " + std::to_string(f.size);
     for (const auto &w : option_words(f)) s += " " + w;
     return s;
-}
-
-// The first record line where the streams differ, or "same".
-std::string first_difference(const std::string &got, const std::string &want) {
-    if (got == want) return "same";
-    size_t at = 0, line = 0;
-    while (at < got.size() && at < want.size() && got[at] == want[at])
-        if (got[at++] == '\n') ++line;
-    const size_t start = got.rfind('\n', at == 0 ? 0 : at - 1);
-    const size_t from = start == std::string::npos || at == 0 ? 0 : start + 1;
-    return "record line " + std::to_string(line + 1) + " (of " + std::to_string(got.size()) +
-           " and " + std::to_string(want.size()) + " bytes): \"" + got.substr(from, 80) +
-           "\" against \"" + want.substr(from, 80) + "\"";
 }
 
 // After the skip the block edge falls at position BLOCK - skip; the comment

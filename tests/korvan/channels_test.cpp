@@ -1,6 +1,5 @@
 // The output channels: the serial device as a real pseudo-terminal, pacing,
 // device names and the failures of the file channel.
-#include "host_clock.h"
 #include "korvan_run.h"
 #include "raw_pty.h"
 
@@ -92,26 +91,6 @@ TEST_F(Channels, PausesAreTakenWithNoChannelAndNegativeCountsMeanNone) {
     };
     EXPECT_GE(time_run({"in.bin", "W", "100"}), 31 * 10ms);
     EXPECT_LT(time_run({"in.bin", "W", "65535", "M", "40000"}), 5s);
-}
-
-TEST(Pause, NeverShorterThanAsked) {
-    for (int count : {1, 10, 37}) {
-        auto start = steady_clock::now();
-        host_pause(count);
-        auto took = steady_clock::now() - start;
-        EXPECT_GE(took, count * 100us);
-        EXPECT_LT(took, count * 100us * 3 + 50ms);
-    }
-}
-
-TEST(Pause, PausesInARowAreNeverShortAsTheSleepsAdapt) {
-    // The lead of each sleep follows the wake-ups measured before it; a run of
-    // pauses must stay long enough whatever it has learnt.
-    for (int i = 0; i < 300; ++i) {
-        const long long start = host_clock_ns();
-        host_pause(1);
-        ASSERT_GE(host_clock_ns() - start, PAUSE_UNIT_NS) << "pause " << i;
-    }
 }
 
 TEST_F(Channels, AuxDeviceThatCannotOpenIsReportedAndTheRunGoesOn) {

@@ -1,6 +1,7 @@
 // The files the converter writes, read back by independent Intel HEX readers:
 // python3-intelhex, srec_cat and objcopy.
 #include "korvan_run.h"
+#include "stream_model.h"
 
 #include <gtest/gtest.h>
 
@@ -40,10 +41,8 @@ Image expected_image(const std::string &input, const Case &c) {
     Image image;
     uint16_t record_address = c.load;
     size_t in_record = 0;
-    for (size_t pos = c.skip; pos < input.size(); ++pos) {
-        size_t position = pos - c.skip;
-        if (c.parity >= 0 && static_cast<int>(position & 1) != c.parity) continue;
-        image[record_address + in_record] = static_cast<uint8_t>(input[pos]);
+    for (const char byte : selected_bytes(input, c.skip, c.parity)) {
+        image[record_address + in_record] = static_cast<uint8_t>(byte);
         if (++in_record == c.record_length) {
             record_address = static_cast<uint16_t>(record_address + in_record);
             in_record = 0;

@@ -2,7 +2,9 @@
 // preloaded clock library (clock_shim.cpp): wake-ups made late on purpose,
 // and a clock that has run for weeks. A pause sleeps for most of its length,
 // so that a paced run costs about what the timer costs, whatever the
-// wake-ups were like before.
+// wake-ups were like before. And the pause itself, called in this process,
+// is never shorter than asked.
+#include "host_clock.h"
 #include "korvan_run.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +15,11 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
 namespace {
 
-constexpr long long SECOND_NS = 1'000'000'000LL;
 constexpr long long DAY_NS = 86'400 * SECOND_NS;
 
 double cpu_seconds(int who) {
@@ -176,6 +180,26 @@ TEST(Pause, DeadlinesAfterLongUptimes) {
         EXPECT_GE(p.clock.sleeps, pauses_of(100) * 9 / 10);
         EXPECT_GT(p.clock.least_ahead, -SECOND_NS / 2);
         EXPECT_LE(p.clock.most_ahead, 100'000);
+    }
+}
+
+TEST(Pause, NeverShorterThanAsked) {
+    for (int count : {1, 10, 37}) {
+        auto start = steady_clock::now();
+        host_pause(count);
+        auto took = steady_clock::now() - start;
+        EXPECT_GE(took, count * 100us);
+        EXPECT_LT(took, count * 100us * 3 + 50ms);
+    }
+}
+
+TEST(Pause, PausesInARowAreNeverShortAsTheSleepsAdapt) {
+    // The lead of each sleep follows the wake-ups measured before it; a run of
+    // pauses must stay long enough whatever it has learnt.
+    for (int i = 0; i < 300; ++i) {
+        const long long start = host_clock_ns();
+        host_pause(1);
+        ASSERT_GE(host_clock_ns() - start, PAUSE_UNIT_NS) << "pause " << i;
     }
 }
 

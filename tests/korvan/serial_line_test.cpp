@@ -5,6 +5,7 @@
 // the run are the ones before it, however the run ends.
 #include "korvan_run.h"
 #include "raw_pty.h"
+#include "serial_line.h"
 
 #include <gtest/gtest.h>
 
@@ -26,107 +27,6 @@ using namespace std::chrono;
 using namespace std::chrono_literals;
 
 namespace {
-
-termios linux_defaults() {
-    int master = -1, slave = -1;
-    termios settings{};
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) tcgetattr(slave, &settings);
-    close(master);
-    close(slave);
-    return settings;
-}
-
-// A pseudo-terminal at the settings the kernel gives a new one.
-class DefaultPty : public RawPty {
-  public:
-    DefaultPty() {
-        const termios settings = linux_defaults();
-        tcsetattr(slave(), TCSANOW, &settings);
-    }
-    termios settings() const {
-        termios now{};
-        tcgetattr(slave(), &now);
-        return now;
-    }
-    // 1200 baud and XON/XOFF both ways, which a pseudo-terminal keeps.
-    void set_slow_with_flow_control() const {
-        termios slow = settings();
-        cfsetispeed(&slow, B1200);
-        cfsetospeed(&slow, B1200);
-        slow.c_iflag |= IXON | IXOFF;
-        tcsetattr(slave(), TCSANOW, &slow);
-    }
-};
-
-void expect_same_settings(const termios &before, const termios &after) {
-    EXPECT_EQ(after.c_iflag, before.c_iflag);
-    EXPECT_EQ(after.c_oflag, before.c_oflag);
-    EXPECT_EQ(after.c_cflag, before.c_cflag);
-    EXPECT_EQ(after.c_lflag, before.c_lflag);
-    EXPECT_EQ(cfgetispeed(&after), cfgetispeed(&before));
-    EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
-    for (size_t i = 0; i < NCCS; ++i) EXPECT_EQ(after.c_cc[i], before.c_cc[i]) << "c_cc " << i;
-}
-
-// Raw as the send needs it, with the speed and flow control set beforehand.
-void expect_raw_for_the_send(const termios &during) {
-    EXPECT_EQ(during.c_oflag & OPOST, 0u);
-    EXPECT_EQ(during.c_lflag & (ECHO | ECHONL | ICANON | ISIG | IEXTEN), 0u);
-    EXPECT_EQ(during.c_iflag & (INLCR | IGNCR | ICRNL), 0u);
-    EXPECT_EQ(during.c_iflag & (IXON | IXOFF), tcflag_t{IXON | IXOFF});
-    EXPECT_EQ(cfgetospeed(&during), speed_t{B1200});
-}
-
-// Every byte doubled: the file channel and the serial device on one line.
-std::string doubled(const std::string &s) {
-    std::string out;
-    for (char c : s) out += std::string(2, c);
-    return out;
-}
-
-// The master side, read while the program runs, with the bytes that
-// arrived and what the line's settings were when the first of them came.
-struct Received {
-    std::string bytes;
-    termios first_seen{};
-};
-
-Received receive_until_end(const DefaultPty &pty, size_t end_count = 1) {
-    Received got;
-    const auto deadline = steady_clock::now() + 60s;
-    char buf[4096];
-    while (static_cast<size_t>(std::count(got.bytes.begin(), got.bytes.end(), '\x1A')) <
-               end_count &&
-           steady_clock::now() < deadline) {
-        pollfd fd{pty.master(), POLLIN, 0};
-        if (poll(&fd, 1, 1000) <= 0) continue;
-        const ssize_t n = read(pty.master(), buf, sizeof buf);
-        if (n <= 0) break;
-        if (got.bytes.empty()) got.first_seen = pty.settings();
-        got.bytes.append(buf, static_cast<size_t>(n));
-    }
-    return got;
-}
-
-// NL to CR NL, as a terminal at its default settings sends it on.
-std::string mapped(const std::string &s) {
-    std::string out;
-    for (char c : s) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return out;
-}
-
-class SerialLine : public ::testing::Test {
-  protected:
-    void SetUp() override { dir.write("in.bin", random_image(1000)); }
-
-    RunOptions aux_on(const DefaultPty &pty) const {
-        RunOptions options;
-        options.env = {"KORVAN_AUX=" + pty.slave_name()};
-        return options;
-    }
-
-    ScratchDir dir;
-};
 
 TEST_F(SerialLine, ReceivesTheStreamOfTheFileByteForByteAndIsLeftAsFound) {
     const std::vector<std::string> pacings[] = {{}, {"W", "2"}, {"M", "200"}, {"W", "2", "M", "5"}};
@@ -335,126 +235,6 @@ TEST_F(SerialLine, InterruptedDrainIsTakenAgainAndTheRunEnds) {
     expect_same_settings(before, line.settings());
 }
 
-// The sanitizer builds' runtime takes SIGSEGV, SIGBUS and SIGFPE for its
-// own reports, and the program leaves them to it.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool SANITIZED = true;
-#elif defined(__has_feature)
-constexpr bool SANITIZED = __has_feature(address_sanitizer);
-#else
-constexpr bool SANITIZED = false;
-#endif
-
-// The signals that end a process unless it catches them: those that a user,
-// a shell or a supervisor sends, and the faults.
-struct EndingSignal {
-    int number;
-    const char *name;
-    bool sanitizer_takes = false;
-};
-const EndingSignal ENDING_SIGNALS[] = {
-    {SIGINT, "INT"},       {SIGTERM, "TERM"},     {SIGHUP, "HUP"},     {SIGQUIT, "QUIT"},
-    {SIGALRM, "ALRM"},     {SIGUSR1, "USR1"},     {SIGUSR2, "USR2"},   {SIGXCPU, "XCPU"},
-    {SIGVTALRM, "VTALRM"}, {SIGPROF, "PROF"},     {SIGPWR, "PWR"},     {SIGPOLL, "POLL"},
-    {SIGSTKFLT, "STKFLT"}, {SIGRTMIN, "RTMIN"},   {SIGRTMAX, "RTMAX"}, {SIGABRT, "ABRT"},
-    {SIGILL, "ILL"},       {SIGTRAP, "TRAP"},     {SIGSYS, "SYS"},     {SIGSEGV, "SEGV", true},
-    {SIGBUS, "BUS", true}, {SIGFPE, "FPE", true},
-};
-
-void PrintTo(const EndingSignal &s, std::ostream *out) { *out << "SIG" << s.name; }
-
-// How start_korvan starts the program: with `ignored` ignored, these limits
-// of core file size and CPU time, and these NAME=value entries added to its
-// environment.
-struct StartAs {
-    int ignored = 0;
-    rlim_t core_limit = 0;
-    rlim_t cpu_limit = RLIM_INFINITY;
-    std::vector<std::string> env = {};
-};
-
-// Starts the built program in the scratch folder with standard error on
-// stderr_path and every ending signal at its default action but
-// as.ignored, and returns its process id.
-pid_t start_korvan(const ScratchDir &dir, const std::vector<std::string> &args,
-                   const std::string &aux, const std::string &stderr_path, StartAs as = {}) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    const int null = open("/dev/null", O_RDWR);
-    const int err = open(stderr_path.c_str(), O_WRONLY | O_NOCTTY);
-    if (null < 0 || err < 0 || chdir(dir.path().c_str()) != 0) _exit(125);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(err, 2);
-    for (const EndingSignal &s : ENDING_SIGNALS) signal(s.number, SIG_DFL);
-    if (as.ignored != 0) signal(as.ignored, SIG_IGN);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    const rlimit core{as.core_limit, as.core_limit}, cpu{as.cpu_limit, as.cpu_limit};
-    setrlimit(RLIMIT_CORE, &core);
-    setrlimit(RLIMIT_CPU, &cpu);
-    setenv("KORVAN_AUX", aux.c_str(), 1);
-    for (const std::string &entry : as.env) putenv(const_cast<char *>(entry.c_str()));
-    std::vector<char *> argv{const_cast<char *>(KORVAN_BIN)};
-    for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(KORVAN_BIN, argv.data());
-    _exit(127);
-}
-
-class EndingSignalInAPacedSend : public SerialLine,
-                                 public ::testing::WithParamInterface<EndingSignal> {};
-
-TEST_P(EndingSignalInAPacedSend, RestoresTheLineErasesTheProgressAndEndsBySignal) {
-    if (SANITIZED && GetParam().sanitizer_takes) GTEST_SKIP() << "the sanitizer's runtime takes it";
-    ASSERT_EQ(korvan(dir, {"in.bin", "F", "ref.hex"}).status, 0);
-    const std::string stream = dir.read("ref.hex");
-    const int stop = GetParam().number;
-    DefaultPty aux;
-    aux.set_slow_with_flow_control();
-    const termios before = aux.settings();
-    RawPty terminal; // standard error, where the progress line is drawn
-    std::string shown;
-    std::thread watch([&] { shown = joined(terminal.read_until('\0', 30s)); });
-    // 2430 characters at 1 ms each: the progress line is kept.
-    const pid_t pid = start_korvan(dir, {"in.bin", "A", "F", "out.hex", "W", "10"},
-                                   aux.slave_name(), terminal.slave_name());
-    std::string got = joined(aux.read_until('\n', 30s));
-    const termios during = aux.settings();
-    // Two drawings of the line, 0.1 s apart, have come by now.
-    std::this_thread::sleep_for(300ms);
-    ASSERT_EQ(kill(pid, stop), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    const termios after = aux.settings();
-    got += joined(aux.read_until('\0', 100ms));
-    ASSERT_EQ(write(terminal.slave(), "", 1), 1);
-    watch.join();
-
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == stop) << status;
-    expect_raw_for_the_send(during);
-    expect_same_settings(before, after);
-    EXPECT_EQ(got, stream.substr(0, got.size()));
-    EXPECT_GE(got.size(), 77u); // the first record line at least
-    EXPECT_LT(got.size(), stream.size());
-    // The file keeps whole records.
-    const std::string file = dir.read("out.hex");
-    EXPECT_EQ(file, stream.substr(0, file.size()));
-    EXPECT_EQ(file.substr(file.size() - 2), "\r\n");
-    // The line was drawn and its last drawing covered with blanks.
-    shown.pop_back();
-    ASSERT_NE(shown.find("\rSent "), std::string::npos) << shown;
-    const size_t last = shown.rfind("\rSent ");
-    const size_t blanks = shown.find('\r', last + 1);
-    ASSERT_NE(blanks, std::string::npos) << shown;
-    const std::string erased = shown.substr(blanks + 1);
-    ASSERT_FALSE(erased.empty());
-    EXPECT_EQ(erased.back(), '\r') << shown;
-    EXPECT_EQ(erased.find_first_not_of(' '), erased.size() - 1) << shown;
-    EXPECT_GE(erased.size() - 1, blanks - last - 1);
-}
-
 // With no channel to prepare (a paced run that sends nowhere) an ending
 // signal still erases the progress line before it ends the process.
 TEST_F(SerialLine, EndingSignalErasesTheProgressAlsoWithNoChannel) {
@@ -479,9 +259,6 @@ TEST_F(SerialLine, EndingSignalErasesTheProgressAlsoWithNoChannel) {
     EXPECT_EQ(erased, std::string(erased.size() - 1, ' ') + "\r");
     EXPECT_GE(erased.size() - 1, blanks - last - 1);
 }
-
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalInAPacedSend, ::testing::ValuesIn(ENDING_SIGNALS),
-                         [](const auto &info) { return std::string(info.param.name); });
 
 // Reads the line's master side until the program has ended, so that a
 // program that sends without end never waits for the line.
@@ -785,39 +562,6 @@ TEST_F(SerialLine, TwoTerminalsAreEachSetRawAndPutBack) {
         EXPECT_EQ(t.got.bytes, stream);
         expect_raw_for_the_send(t.got.first_seen);
         expect_same_settings(t.before, t.line.settings());
-    }
-}
-
-TEST(SerialLineProgress, NotDrawnWhenAChannelWritesToStandardErrorsTerminal) {
-    ScratchDir dir;
-    dir.write("in.bin", std::string(40, '\x33')); // 120 characters, 1.17 s at W 100
-    struct Case {
-        const char *why;
-        std::string script; // "$t" is standard error's terminal, "$o" another one
-        bool drawn;
-    };
-    const Case cases[] = {
-        {"F on another terminal", "exec \"$0\" in.bin F \"$o\" W 100 2>\"$t\"", true},
-        {"F on that terminal", "exec \"$0\" in.bin F \"$t\" W 100 2>\"$t\"", false},
-        {"A on that terminal", "KORVAN_AUX=\"$t\" exec \"$0\" in.bin A W 100 2>\"$t\"", false},
-        {"F CON, that terminal being the controlling one",
-         "exec setsid bash -c 'exec 2<>\"$1\" && exec \"$0\" in.bin F CON W 100' \"$0\" \"$t\"",
-         false},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.why);
-        RawPty terminal, other;
-        std::string shown;
-        std::thread watch([&] { shown = joined(terminal.read_until('\0', 30s)); });
-        std::thread drain([&] { other.read_until('\x1A', 30s); });
-        const RunResult r = korvan_script(dir, "t='" + terminal.slave_name() + "'; o='" +
-                                                   other.slave_name() + "'; " + c.script);
-        ASSERT_EQ(write(terminal.slave(), "", 1), 1);
-        watch.join();
-        ASSERT_EQ(write(other.slave(), "\x1A", 1), 1);
-        drain.join();
-        EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(shown.find("Sent ") != std::string::npos, c.drawn) << shown;
     }
 }
 

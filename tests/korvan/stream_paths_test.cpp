@@ -1,14 +1,14 @@
 // The two ways the record stream leaves the encoder give the same bytes:
 // whole record lines built into the output blocks (runs without a pause or a
 // device) and one character at a time through emit_char (paced runs and
-// devices). So do the two ways hex digits are made and summed.
+// devices).
 #include "channels.h"
-#include "hex_digits.h"
 #include "run.h"
 #include "settings.h"
 
 #include "korvan_run.h"
 #include "raw_pty.h"
+#include "stream_model.h"
 
 #include <gtest/gtest.h>
 
@@ -20,26 +20,6 @@
 #include <vector>
 
 namespace {
-
-std::string read_fd(int fd) {
-    std::string all;
-    char buf[65536];
-    lseek(fd, 0, SEEK_SET);
-    for (ssize_t got; (got = read(fd, buf, sizeof buf)) > 0;)
-        all.append(buf, static_cast<size_t>(got));
-    return all;
-}
-
-// Where two streams first differ, or "same"; short enough for a failure
-// message where the streams are megabytes long.
-std::string difference(const std::string &a, const std::string &b) {
-    size_t at = 0;
-    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
-    if (at == a.size() && at == b.size()) return "same";
-    return "differ at " + std::to_string(at) + " of " + std::to_string(a.size()) + " and " +
-           std::to_string(b.size()) + ": \"" + a.substr(at, 20) + "\" against \"" +
-           b.substr(at, 20) + "\"";
-}
 
 struct Output {
     std::string file;
@@ -117,8 +97,8 @@ TEST(StreamPaths, WholeRecordLinesAndSingleCharactersGiveTheSameBytes) {
             for (const auto &w : words) what += " " + w;
             Output lines = convert(dir, words, true);
             Output characters = convert(dir, words, false);
-            EXPECT_EQ(difference(lines.file, characters.file), "same") << what;
-            EXPECT_EQ(difference(lines.console, characters.console), "same") << what;
+            EXPECT_EQ(first_difference(lines.file, characters.file), "same") << what;
+            EXPECT_EQ(first_difference(lines.console, characters.console), "same") << what;
             EXPECT_EQ(to_file ? lines.file.back() : lines.console.back(), '\x1A') << what;
         }
     }
@@ -160,33 +140,6 @@ TEST(StreamPaths, ThePaceOnlyChangesTheTiming) {
     fast_out.replace(fast_out.find(fast_name), fast_name.size(), "Sending output to paced.hex");
     EXPECT_EQ(fast_out, paced_out);
     EXPECT_EQ(fast.err, paced.err);
-}
-
-TEST(HexDigits, VectorAndTableAgreeForEveryValueAndLength) {
-    std::string all(256, '\0');
-    for (int v = 0; v < 256; ++v) all[static_cast<size_t>(v)] = static_cast<char>(v);
-    const std::string bytes = all + random_image(300);
-    const auto *in = reinterpret_cast<const uint8_t *>(bytes.data());
-    for (size_t start : {size_t{0}, size_t{1}, size_t{7}}) {
-        for (size_t n = 0; n + start <= bytes.size(); n += n < 70 ? 1 : 37) {
-            std::vector<uint8_t> vector_out(2 * n + 1, 0xEE), table_out(2 * n + 1, 0xEE);
-            unsigned vector_sum = 5, table_sum = 5, sum = 5;
-            for (size_t i = 0; i < n; ++i) sum += in[start + i];
-            EXPECT_EQ(put_hex_bytes(vector_out.data(), in + start, n, &vector_sum),
-                      vector_out.data() + 2 * n);
-            put_hex_bytes_portable(table_out.data(), in + start, n, &table_sum);
-            EXPECT_EQ(vector_out, table_out) << "start " << start << " n " << n;
-            EXPECT_EQ(vector_sum, sum) << "start " << start << " n " << n;
-            EXPECT_EQ(table_sum, sum) << "start " << start << " n " << n;
-        }
-    }
-    uint8_t out[512];
-    unsigned sum = 0;
-    put_hex_bytes(out, in, 256, &sum);
-    EXPECT_EQ(std::string(reinterpret_cast<char *>(out), 8), "00010203");
-    EXPECT_EQ(std::string(reinterpret_cast<char *>(out) + 2 * 0x9A, 14), "9A9B9C9D9E9FA0");
-    EXPECT_EQ(std::string(reinterpret_cast<char *>(out) + 2 * 0xFC, 8), "FCFDFEFF");
-    EXPECT_EQ(sum, 255u * 256 / 2);
 }
 
 } // namespace

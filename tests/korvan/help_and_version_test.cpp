@@ -93,6 +93,16 @@ TEST(HelpAndVersion, AnyOtherFirstWordIsTheInputFile) {
     }
 }
 
+// Only a name that begins with '-' and is missing is explained as a likely
+// option; one that cannot be opened for another reason gets the reason alone.
+TEST(HelpAndVersion, OtherFailuresOfADashNameAreNotExplained) {
+    ScratchDir dir;
+    dir.write("-h", "x");
+    const RunResult r = korvan(dir, {"-h/x"});
+    EXPECT_EQ(r.err, "korvan: -h/x: Not a directory\n");
+    EXPECT_EQ(r.status, 1);
+}
+
 // After the input name the words are options by their first letter, as ever.
 TEST(HelpAndVersion, LaterWordsKeepTheirMeaningAsOptions) {
     ScratchDir dir;

@@ -1,153 +1,19 @@
-// The progress line of a paced send: its plan against what the program
-// really sends, and the line itself on a real pseudo-terminal as standard
-// error, beside the other channels.
-#include "command_line.h"
-#include "console.h"
-#include "host_diagnostics.h"
-#include "host_status_line.h"
+// The progress line of a paced send, drawn by the built program on a real
+// pseudo-terminal as standard error, beside the other channels.
 #include "korvan_run.h"
 #include "raw_pty.h"
-#include "settings.h"
-#include "stream_plan.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
-#include <fcntl.h>
+#include <chrono>
 #include <regex>
-#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-// The plan made before the first character counts exactly the characters
-// the output file receives, and their pauses (here W 3 and M 7).
-TEST(StreamPlan, MatchesTheStreamSent) {
-    struct Case {
-        size_t size;
-        std::vector<std::string> words;
-    };
-    const Case cases[] = {
-        {0, {}},
-        {32, {}},
-        {33, {}},
-        {100, {"B", "7"}},
-        {98, {"B", "7"}}, // ends on a record boundary
-        {3000, {"B", "1024"}},
-        {5, {"E"}},
-        {5, {"O"}},
-        {1, {"O"}}, // nothing selected
-        {10, {"S", "3", "E", "B", "2"}},
-        {2, {"S", "2"}}, // the skip takes it all
-        {2, {"S", "3"}}, // the skip runs past the end
-        {0, {"N"}},
-        {33, {"N"}},
-    };
-    for (const auto &c : cases) {
-        std::string where = std::to_string(c.size) + " bytes,";
-        for (const auto &w : c.words) where += " " + w;
-        SCOPED_TRACE(where);
-
-        ScratchDir dir;
-        dir.write("in.bin", std::string(c.size, '\x5A'));
-        std::vector<std::string> args{"in.bin"};
-        args.insert(args.end(), c.words.begin(), c.words.end());
-        args.insert(args.end(), {"F", "out.hex"});
-        ASSERT_EQ(korvan(dir, args).status, 0);
-        const std::string sent = dir.read("out.hex");
-        const auto crs = static_cast<long long>(std::count(sent.begin(), sent.end(), '\r'));
-        const auto all = static_cast<long long>(sent.size());
-
-        std::vector<std::string> words{"in.bin"};
-        words.insert(words.end(), c.words.begin(), c.words.end());
-        words.insert(words.end(), {"W", "3", "M", "7"});
-        std::vector<char *> argv;
-        for (auto &w : words) argv.push_back(w.data());
-        reset_settings();
-        console_begin();
-        ASSERT_EQ(read_options(static_cast<int>(argv.size()), argv.data()).refusal, Refusal::none);
-        const StreamPlan plan = plan_stream(static_cast<long long>(c.size), settings);
-        EXPECT_EQ(plan.characters, all);
-        EXPECT_EQ(plan.pause_units, (all - crs) * 3 + crs * 7);
-    }
-    reset_settings();
-}
-
-// Inputs too large for the plan's counts: those that do not fit hold
-// PLAN_TOO_LARGE, and when the characters do not fit, neither do the pauses.
-TEST(StreamPlan, CountsThatDoNotFitAreHeldAtTheLimit) {
-    struct Case {
-        long long size;
-        std::vector<std::string> words;
-        StreamPlan plan;
-    };
-    const Case cases[] = {
-        {1LL << 40, {"W", "32767", "M", "32767"}, {2645699854350, 86691647127486450}},
-        {1LL << 50, {"W", "1", "M", "1"}, {2709196650840078, 2709196650840078}},
-        {1LL << 50, {"W", "32767", "M", "32767"}, {2709196650840078, PLAN_TOO_LARGE}},
-        {LLONG_MAX, {"B", "1", "W", "1"}, {PLAN_TOO_LARGE, PLAN_TOO_LARGE}},
-        {LLONG_MAX, {"B", "1024", "N"}, {PLAN_TOO_LARGE, PLAN_TOO_LARGE}},
-    };
-    for (const auto &c : cases) {
-        std::string where = std::to_string(c.size) + " bytes,";
-        for (const auto &w : c.words) where += " " + w;
-        SCOPED_TRACE(where);
-        std::vector<std::string> words{"in.bin"};
-        words.insert(words.end(), c.words.begin(), c.words.end());
-        std::vector<char *> argv;
-        for (auto &w : words) argv.push_back(w.data());
-        reset_settings();
-        console_begin();
-        ASSERT_EQ(read_options(static_cast<int>(argv.size()), argv.data()).refusal, Refusal::none);
-        const StreamPlan plan = plan_stream(c.size, settings);
-        EXPECT_EQ(plan.characters, c.plan.characters);
-        EXPECT_EQ(plan.pause_units, c.plan.pause_units);
-    }
-    reset_settings();
-}
-
-// The host's status line, drawn on a pseudo-terminal put in place of this
-// process's standard error: cut to the terminal's width, a shorter line
-// covering a longer one, erased before a diagnostic and at the close.
-TEST(StatusLine, DrawsInPlaceAndGivesWayToDiagnostics) {
-    RawPty terminal;
-    winsize size{};
-    size.ws_col = 21;
-    ASSERT_EQ(ioctl(terminal.slave(), TIOCSWINSZ, &size), 0);
-    const int saved = dup(2);
-    dup2(terminal.slave(), 2);
-    const bool opened = host_status_line_open();
-    host_status_line_show("Sent 1 of 99999 characters");
-    host_status_line_show("Sent 22");
-    report_problem("x", "went wrong");
-    host_status_line_show("Sent 333");
-    host_status_line_close();
-    host_status_line_show("after the close");
-    dup2(saved, 2);
-    close(saved);
-    ASSERT_TRUE(opened);
-    EXPECT_EQ(joined(terminal.read_until('\0', 300ms)),
-              "\rSent 1 of 99999 char"             // 20 columns, the last one kept free
-              "\rSent 22             "             // blanks over the rest of the longer line
-              "\r       \rkorvan: x: went wrong\n" // erased before the diagnostic
-              "\rSent 333"
-              "\r        \r"); // erased at the close
-}
-
-TEST(StatusLine, NotOpenedWhenStandardErrorIsNoTerminal) {
-    const int saved = dup(2);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    const bool opened = host_status_line_open();
-    dup2(saved, 2);
-    close(saved);
-    close(null);
-    EXPECT_FALSE(opened);
-}
 
 // 40 bytes make 120 characters; at W 100 the 117 that are not CRs take
 // 1.17 s, long enough for the line to be kept.
