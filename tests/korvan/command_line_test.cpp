@@ -2,6 +2,7 @@
 // the ways a run ends.
 #include "korvan_run.h"
 #include "raw_pty.h"
+#include "stream_places.h"
 
 #include <gtest/gtest.h>
 
@@ -178,54 +179,25 @@ TEST_F(CommandLine, RefusalIsSaidOnlyWhereTheConsoleTextIsNotSeen) {
     dir.write("in.bin", "");
     for (const auto &[words, console_text, line] : runs) {
         SCOPED_TRACE(words);
-        // Two files made once: the runs give each both parts, so that either
-        // file's inode number is the larger in one of them.
+        // Two files made once: the runs give each both parts.
         dir.write("a.txt", "");
         dir.write("b.txt", "");
-        const struct {
-            const char *where;
-            const char *redirection; // of the run's standard output and error
-            std::string a, b;        // what a.txt and b.txt then hold
-        } scripts[] = {
-            {"one file", ">a.txt 2>&1", console_text, ""},
-            {"one pipe", "2>&1 | cat >a.txt", console_text, ""},
-            {"two files", ">a.txt 2>b.txt", console_text, line},
-            {"the two files the other way round", ">b.txt 2>a.txt", line, console_text},
-            {"a file beside a pipe", "2>a.txt | cat >b.txt", line, console_text},
-        };
-        for (const auto &s : scripts) {
-            SCOPED_TRACE(s.where);
+        for (const FilePlace &p : FILE_PLACES) {
+            SCOPED_TRACE(p.where);
             korvan_script(dir,
-                          std::string(": >a.txt; : >b.txt; \"$0\" ") + words + " " + s.redirection);
-            EXPECT_EQ(dir.read("a.txt"), s.a);
-            EXPECT_EQ(dir.read("b.txt"), s.b);
+                          std::string(": >a.txt; : >b.txt; \"$0\" ") + words + " " + p.redirection);
+            EXPECT_EQ(dir.read("a.txt"), file_a(p, console_text, line));
+            EXPECT_EQ(dir.read("b.txt"), file_b(p, console_text, line));
         }
-
-        // A terminal as both, by one name and by two, and a terminal beside a
-        // pipe. The script opens the terminal for reading and writing as a new
-        // session's leader, which makes it the session's controlling terminal,
-        // /dev/tty; it writes a zero byte there once the run is over.
-        const struct {
-            const char *where;
-            const char *redirection;
-            bool shared;
-        } terminals[] = {
-            {"one terminal", ">&3 2>&3", true},
-            {"the terminal as /dev/tty", ">/dev/tty 2>&3", true},
-            {"standard error apart from the terminal", ">&3", false},
-        };
-        for (const auto &t : terminals) {
-            SCOPED_TRACE(t.where);
+        for (const TerminalPlace &p : TERMINAL_PLACES) {
+            SCOPED_TRACE(p.where);
             RawPty terminal;
-            const std::string script = std::string("setsid -w bash -c 'exec 3<>\"$1\"; \"$0\" ") +
-                                       words + " " + t.redirection +
-                                       "; printf \"\\0\" >&3' \"$0\" " + terminal.slave_name();
-            RunResult r = korvan_script(dir, script);
+            RunResult r = korvan_script(dir, on_terminal(p, words, terminal.slave_name()));
             // On the terminal a console text that ends without a line feed,
             // such as the usage text, gets its line end at the end of the run.
             const std::string line_end = console_text.back() == '\n' ? "" : "\r\n";
             EXPECT_EQ(joined(terminal.read_until('\0', 10s)), console_text + line_end + '\0');
-            EXPECT_EQ(r.err, t.shared ? "" : line);
+            EXPECT_EQ(r.err, p.shared ? "" : line);
         }
     }
 }

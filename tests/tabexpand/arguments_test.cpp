@@ -2,6 +2,7 @@
 // words after it are named and passed over, and a run without one asks for it.
 #include "program_run.h"
 #include "raw_pty.h"
+#include "stream_places.h"
 
 #include <gtest/gtest.h>
 
@@ -94,47 +95,22 @@ TEST(Arguments, WithoutAWordItAsksForAFilename) {
 // why nothing was done.
 TEST(Arguments, MissingFilenameIsSaidWhereTheConsoleTextIsNotSeen) {
     ScratchDir dir;
-    // Two files made once: the runs give each both parts, so that either
-    // file's inode number is the larger in one of them.
+    // Two files made once: the runs give each both parts.
     dir.write("a.txt", "");
     dir.write("b.txt", "");
-    const struct {
-        const char *where;
-        const char *redirection; // of the run's standard output and error
-        std::string a, b;        // what a.txt and b.txt then hold
-    } scripts[] = {
-        {"one file", ">a.txt 2>&1", NEED_A_FILENAME, ""},
-        {"one pipe", "2>&1 | cat >a.txt", NEED_A_FILENAME, ""},
-        {"two files", ">a.txt 2>b.txt", NEED_A_FILENAME, NO_FILENAME_LINE},
-        {"the two files the other way round", ">b.txt 2>a.txt", NO_FILENAME_LINE, NEED_A_FILENAME},
-        {"a file beside a pipe", "2>a.txt | cat >b.txt", NO_FILENAME_LINE, NEED_A_FILENAME},
-    };
-    for (const auto &s : scripts) {
-        SCOPED_TRACE(s.where);
-        run_in_shell(dir, std::string(": >a.txt; : >b.txt; \"$0\" ") + s.redirection, {});
-        EXPECT_EQ(dir.read("a.txt"), s.a);
-        EXPECT_EQ(dir.read("b.txt"), s.b);
+    for (const FilePlace &p : FILE_PLACES) {
+        SCOPED_TRACE(p.where);
+        run_in_shell(dir, std::string(": >a.txt; : >b.txt; \"$0\" ") + p.redirection, {});
+        EXPECT_EQ(dir.read("a.txt"), file_a(p, NEED_A_FILENAME, NO_FILENAME_LINE));
+        EXPECT_EQ(dir.read("b.txt"), file_b(p, NEED_A_FILENAME, NO_FILENAME_LINE));
     }
-    // The script opens the terminal as a new session's leader, which makes it
-    // the controlling terminal, /dev/tty; a zero byte marks the run's end.
-    const struct {
-        const char *where;
-        const char *redirection;
-        bool shared;
-    } terminals[] = {
-        {"one terminal", ">&3 2>&3", true},
-        {"the terminal as /dev/tty", ">/dev/tty 2>&3", true},
-        {"standard error apart from the terminal", ">&3", false},
-    };
-    for (const auto &t : terminals) {
-        SCOPED_TRACE(t.where);
+    for (const TerminalPlace &p : TERMINAL_PLACES) {
+        SCOPED_TRACE(p.where);
         RawPty terminal;
-        const std::string script = std::string("setsid -w bash -c 'exec 3<>\"$1\"; \"$0\" ") +
-                                   t.redirection + "; printf \"\\0\" >&3' \"$0\" \"$1\"";
-        RunResult run = run_in_shell(dir, script, {terminal.slave_name()});
+        RunResult run = run_in_shell(dir, on_terminal(p, "", "\"$1\""), {terminal.slave_name()});
         EXPECT_EQ(joined(terminal.read_until('\0', std::chrono::milliseconds(10000))),
                   NEED_A_FILENAME + "\r\n" + '\0');
-        EXPECT_EQ(run.err, t.shared ? "" : NO_FILENAME_LINE);
+        EXPECT_EQ(run.err, p.shared ? "" : NO_FILENAME_LINE);
     }
 }
 
