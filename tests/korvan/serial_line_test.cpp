@@ -212,6 +212,79 @@ TEST_F(SerialLine, LineSettingsThatFailAreReportedWithStatusOne) {
     }
 }
 
+// A driver that takes no terminal requests at all answers the settings query
+// with EINVAL instead of ENOTTY: a block device, some printers. It is no
+// terminal, not a terminal whose settings cannot be read: the run says
+// nothing, leaves the device as it is and ends with status 0. Played here by
+// a library that makes every settings query answer so, for F's file and for
+// the serial device.
+TEST_F(SerialLine, DeviceThatTakesNoTerminalRequestsIsNoFailedTerminal) {
+    ASSERT_EQ(korvan(dir, {"in.bin", "F", "ref.hex"}).status, 0);
+    const std::string stream = dir.read("ref.hex");
+    for (const bool on_aux : {false, true}) {
+        SCOPED_TRACE(on_aux ? "A" : "F");
+        DefaultPty line;
+        const termios before = line.settings();
+        RunOptions options = aux_on(line);
+        options.env.insert(options.env.end(),
+                           {"LD_PRELOAD=" LINE_FAILURE_SHIM, "KORVAN_LINE_FAILURE=no terminal",
+                            "ASAN_OPTIONS=verify_asan_link_order=0"});
+        const std::vector<std::string> args =
+            on_aux ? std::vector<std::string>{"in.bin", "A", "F", "out.hex"}
+                   : std::vector<std::string>{"in.bin", "F", "out.hex"};
+        RunResult r;
+        std::thread run([&] { r = korvan(dir, args, options); });
+        const Received got = on_aux ? receive_until_end(line) : Received{};
+        run.join();
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(dir.read("out.hex"), stream);
+        // Taken as no terminal, the line is written at its own settings.
+        if (on_aux) {
+            EXPECT_EQ(got.bytes, mapped(stream));
+        }
+        expect_same_settings(before, line.settings());
+    }
+}
+
+// A loop device over a scratch image, detached again at the end; none where
+// the machine does not let the test set one up (no root, no loop driver).
+class LoopDevice {
+  public:
+    explicit LoopDevice(const std::string &image) {
+        FILE *const out = popen(("losetup -f --show '" + image + "' 2>/dev/null").c_str(), "r");
+        if (out == nullptr) return;
+        char name[256] = "";
+        if (fgets(name, sizeof name, out) != nullptr) name_ = name;
+        if (pclose(out) != 0) name_.clear();
+        if (!name_.empty() && name_.back() == '\n') name_.pop_back();
+    }
+    ~LoopDevice() {
+        if (!name_.empty()) (void)!system(("losetup -d '" + name_ + "'").c_str());
+    }
+    LoopDevice(const LoopDevice &) = delete;
+    LoopDevice &operator=(const LoopDevice &) = delete;
+    const std::string &name() const { return name_; }
+
+  private:
+    std::string name_;
+};
+
+// The same on a real block device: F takes the stream as on a file, nothing
+// said, status 0.
+TEST_F(SerialLine, BlockDeviceTakesTheStreamWithNothingSaid) {
+    ASSERT_EQ(korvan(dir, {"in.bin", "F", "ref.hex"}).status, 0);
+    const std::string stream = dir.read("ref.hex");
+    dir.write("image", std::string(size_t{64} * 1024, '\0'));
+    const LoopDevice loop(dir.file("image"));
+    if (loop.name().empty()) GTEST_SKIP() << "no loop device can be set up here (losetup -f)";
+    const RunResult r = korvan(dir, {"in.bin", "F", loop.name()});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Sending output to " + loop.name()), std::string::npos) << r.out;
+    EXPECT_EQ(read_file(loop.name()).substr(0, stream.size()), stream);
+}
+
 // A stop and a continue during the drain at the end of a paced send cut into
 // tcdrain with EINTR: the drain is taken again and the run ends at once, the
 // line drained and put back, with nothing said. The library ends a process
