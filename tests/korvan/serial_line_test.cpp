@@ -654,32 +654,43 @@ TEST_F(SerialLine, OneTerminalReachedByTwoNamesIsSavedOnceAndRestored) {
 }
 
 // Beside the serial device the output file is written at each record
-// line's end: a send that the receiver holds (XOFF) and that is then stopped
+// line's end: a send that the receiver holds and that is then stopped
 // leaves in the file whole records, at least all that went out on the line.
+// The receiver takes some 200 record lines, then sends XOFF and reads no
+// more, so the send cannot end by itself: the line holds some 68 KB more at
+// most (the pseudo-terminal's 64 KiB buffer and the master's 4 KiB queue).
 TEST_F(SerialLine, FileHoldsWhatWentOutOnTheLineWhenASendIsStopped) {
-    dir.write("big.bin", random_image(100'000)); // 280 KB of hex: more than one block
+    dir.write("big.bin", random_image(100'000)); // 240,639 bytes of hex: more than one block
     ASSERT_EQ(korvan(dir, {"big.bin", "F", "full.hex"}).status, 0);
     const std::string full = dir.read("full.hex");
     DefaultPty aux;
     const termios before = aux.settings();
-    RunOptions options = aux_on(aux);
-    RunResult r;
-    std::thread run([&] {
-        r = korvan_script(dir, "timeout -s TERM 2 \"$0\" big.bin A F out.hex; echo $?", options);
-    });
-    std::string got = joined(aux.read_until('\0', 300ms));
+    const pid_t pid =
+        start_korvan(dir, {"big.bin", "A", "F", "out.hex"}, aux.slave_name(), "/dev/null");
+    std::string got;
+    while (got.size() < 16'384) {
+        const std::string more = joined(aux.read_until('\n', 30s));
+        if (more.empty()) break;
+        got += more;
+    }
+    ASSERT_GE(got.size(), 16'384u);
     ASSERT_EQ(write(aux.master(), "\x13", 1), 1); // XOFF: the send is held
-    run.join();
-    got += joined(aux.read_until('\0', 200ms));
-    EXPECT_EQ(r.out, "124\n"); // stopped by the timeout's SIGTERM
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const termios after = aux.settings();
+    got += aux.hang_up_and_read_rest();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     const std::string file = dir.read("out.hex");
     ASSERT_NE(got.find("\r\n"), std::string::npos);
+    EXPECT_LT(got.size(), full.size());
+    EXPECT_TRUE(got == full.substr(0, got.size())) << "the start of the stream on the line";
     EXPECT_LT(file.size(), full.size());
     const size_t whole_records_sent = got.rfind("\r\n") + 2;
     EXPECT_GE(file.size(), whole_records_sent);
     EXPECT_TRUE(file == full.substr(0, file.size())) << "the start of the stream";
     EXPECT_TRUE(file.size() >= 2 && file.substr(file.size() - 2) == "\r\n") << "whole records";
-    expect_same_settings(before, aux.settings());
+    expect_same_settings(before, after);
 }
 
 // The serial device and F on two terminals: each is set raw for the send
