@@ -57,7 +57,7 @@ FileOpen channel_prepare(OutputChannel *channel, const OutputChannel &other, boo
     const int handle = channel->handle;
     channel->handle = -1;
     channel->failed = true;
-    if (host_same_file(handle, input_handle())) {
+    if (host_same_file(handle, input_handle(), ONE_WAY_FILES)) {
         host_close(handle);
         return FileOpen::is_input;
     }

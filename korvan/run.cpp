@@ -82,8 +82,8 @@ void place_console(int named) {
 // standard error unless that is the input too. named: the standard stream
 // that F names, if any.
 bool outputs_clear_of_input(const char *input, int named) {
-    const bool out = host_name_is_file_of(input, STDOUT_FILENO);
-    const bool err = host_name_is_file_of(input, STDERR_FILENO);
+    const bool out = host_name_is_file_of(input, STDOUT_FILENO, ONE_WAY_FILES);
+    const bool err = host_name_is_file_of(input, STDERR_FILENO, ONE_WAY_FILES);
     if (!out && !(err && named != 0)) return true;
     if (!err) {
         static char reason[8192];
