@@ -27,17 +27,15 @@ int open_device(const char *path, int flags) {
     return fd;
 }
 
-// Waits until the descriptor can take more; false, with errno saying why,
-// when it cannot be waited for.
-bool wait_writable(int handle) {
+} // namespace
+
+bool host_wait_writable(int handle) {
     pollfd ready{handle, POLLOUT, 0};
     int got;
     while ((got = poll(&ready, 1, -1)) < 0 && errno == EINTR) {
     }
     return got > 0;
 }
-
-} // namespace
 
 namespace {
 
@@ -102,10 +100,13 @@ int host_open_output(const char *name) {
 
 namespace {
 
-// Whether the two are one regular file, pipe or FIFO.
-bool same_one_way_file(const struct stat &a, const struct stat &b) {
-    const bool one_way = S_ISREG(a.st_mode) || S_ISFIFO(a.st_mode);
-    return one_way && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+// Whether the two are one file (the same device and inode), of a kind that
+// counts.
+bool same_file(const struct stat &a, const struct stat &b, FileKinds kinds) {
+    const unsigned kind = S_ISREG(a.st_mode)    ? REGULAR_FILES
+                          : S_ISFIFO(a.st_mode) ? PIPES_AND_FIFOS
+                                                : OTHER_KINDS;
+    return (kinds & kind) != 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // The host path that a file or device name stands for.
@@ -116,14 +117,14 @@ const char *host_path(const char *name) {
 
 } // namespace
 
-bool host_same_file(int handle, int other) {
+bool host_same_file(int handle, int other, FileKinds kinds) {
     struct stat a, b;
-    return fstat(handle, &a) == 0 && fstat(other, &b) == 0 && same_one_way_file(a, b);
+    return fstat(handle, &a) == 0 && fstat(other, &b) == 0 && same_file(a, b, kinds);
 }
 
-bool host_name_is_file_of(const char *name, int handle) {
+bool host_name_is_file_of(const char *name, int handle, FileKinds kinds) {
     struct stat a, b;
-    return stat(host_path(name), &a) == 0 && fstat(handle, &b) == 0 && same_one_way_file(a, b);
+    return stat(host_path(name), &a) == 0 && fstat(handle, &b) == 0 && same_file(a, b, kinds);
 }
 
 int host_standard_stream_named(const char *name) {
@@ -140,9 +141,7 @@ int host_standard_stream_named(const char *name) {
         for (const char *standard : names[fd - STDOUT_FILENO])
             if (strcmp(path, standard) == 0) return fd;
         struct stat st;
-        if (leads && !is_null && fstat(fd, &st) == 0 && st.st_dev == named.st_dev &&
-            st.st_ino == named.st_ino)
-            return fd;
+        if (leads && !is_null && fstat(fd, &st) == 0 && same_file(named, st, ANY_KIND)) return fd;
     }
     return 0;
 }
@@ -191,7 +190,7 @@ bool host_write(int handle, const uint8_t *bytes, size_t count) {
             // A descriptor that the caller left non-blocking (a pipe to a
             // slow reader, a shared terminal) is full for now, not broken:
             // wait until it takes more.
-            if (errno == EAGAIN && wait_writable(handle)) continue;
+            if (errno == EAGAIN && host_wait_writable(handle)) continue;
             return false;
         }
         bytes += put;

@@ -26,15 +26,24 @@ int host_open_input(const char *name);
 // host path must exist. Returns a descriptor, or -1 with errno saying why.
 int host_open_output(const char *name);
 
-// Whether the two descriptors are one and the same regular file, pipe or
-// FIFO (the same device and inode): what is written to one would be read
-// from the other. A terminal or a socket carries two directions and is
-// never the same file.
-bool host_same_file(int handle, int other);
+// The kinds of file that a same-file test counts; each caller says which.
+enum FileKinds : unsigned {
+    REGULAR_FILES = 1u << 0,
+    PIPES_AND_FIFOS = 1u << 1,
+    OTHER_KINDS = 1u << 2, // devices, sockets and the rest
+    // Where written to one the bytes would be read from the other. A terminal
+    // or a socket carries two directions and is never the same file for that.
+    ONE_WAY_FILES = REGULAR_FILES | PIPES_AND_FIFOS,
+    ANY_KIND = REGULAR_FILES | PIPES_AND_FIFOS | OTHER_KINDS,
+};
+
+// Whether the two descriptors are one and the same file (the same device
+// and inode), of one of the kinds given.
+bool host_same_file(int handle, int other, FileKinds kinds);
 
 // The same test for the file or device that a name stands for, looked up
 // without opening it; false when the name leads nowhere.
-bool host_name_is_file_of(const char *name, int handle);
+bool host_name_is_file_of(const char *name, int handle, FileKinds kinds);
 
 // Which of standard output (1) and standard error (2) a name for F stands
 // for: /dev/stdout, /dev/fd/1 and /proc/self/fd/1 (and the same for 2), or
@@ -66,6 +75,10 @@ long long host_file_offset(int handle);
 // Cuts a regular file to its first length bytes; false, with errno saying
 // why, on an error.
 bool host_cut_file(int handle, long long length);
+
+// Waits until the descriptor can take more; false, with errno saying why,
+// when it cannot be waited for.
+bool host_wait_writable(int handle);
 
 // Reads up to count bytes: the number read, 0 at end of file, -1 on an error.
 long host_read(int handle, uint8_t *bytes, size_t count);

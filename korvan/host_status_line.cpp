@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
-#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -47,11 +46,7 @@ size_t erasure(char *into) {
 
 bool host_status_line_open() {
     if (isatty(STDERR_FILENO) != 1) return false;
-    constexpr int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-    status_fd = open("/proc/self/fd/2", flags);
-    char name[256];
-    if (status_fd < 0 && ttyname_r(STDERR_FILENO, name, sizeof name) == 0)
-        status_fd = open(name, flags); // without /proc
+    status_fd = host_stderr_open_again();
     status_shown = 0;
     return status_fd >= 0;
 }

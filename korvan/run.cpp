@@ -82,8 +82,8 @@ void place_console(int named) {
 // standard error unless that is the input too. named: the standard stream
 // that F names, if any.
 bool outputs_clear_of_input(const char *input, int named) {
-    const bool out = host_name_is_file_of(input, STDOUT_FILENO);
-    const bool err = host_name_is_file_of(input, STDERR_FILENO);
+    const bool out = host_name_is_file_of(input, STDOUT_FILENO, ONE_WAY_FILES);
+    const bool err = host_name_is_file_of(input, STDERR_FILENO, ONE_WAY_FILES);
     if (!out && !(err && named != 0)) return true;
     if (!err) {
         static char reason[8192];
@@ -95,7 +95,7 @@ bool outputs_clear_of_input(const char *input, int named) {
 
 } // namespace
 
-int run_conversion(int word_count, char **words, LineHandover handover) {
+int run_conversion(int word_count, char **words) {
     if (!host_start()) return 1;
     reset_settings();
     const char *const file_name = last_file_name(word_count, words);
@@ -134,7 +134,7 @@ int run_conversion(int word_count, char **words, LineHandover handover) {
         return finish_run(false);
     }
 
-    channels_begin(handover);
+    channels_begin();
     begin_progress();
     convert_stream();
     input_close();
