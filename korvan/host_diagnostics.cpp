@@ -8,9 +8,32 @@
 #include <cstring>
 #include <initializer_list>
 
-void report_error(const char *what) { report_problem(what, strerror(errno)); }
+namespace {
+
+void (*before_line)();
+bool writing_out; // before_line is under way
+
+// What the console holds goes first; errno stays as it was, for the reason.
+void write_out_first() {
+    if (before_line == nullptr || writing_out) return;
+    const int reason = errno;
+    writing_out = true;
+    before_line();
+    writing_out = false;
+    errno = reason;
+}
+
+} // namespace
+
+void report_after(void (*write_out)()) { before_line = write_out; }
+
+void report_error(const char *what) {
+    write_out_first();
+    report_problem(what, strerror(errno));
+}
 
 void report_problem(const char *what, const char *reason) {
+    write_out_first();
     host_status_line_erase();
     // The line is built first and written at once, so that lines from two
     // processes on one terminal cannot interleave; what does not fit is cut.
