@@ -5,7 +5,9 @@
 void report_error(const char *what);
 
 // The status line, if shown, is erased first; the line is written in one
-// write, cut at 8 KiB. Without a reason (nullptr) the line is "korvan: what"
-// alone, for a note that is one sentence. Never waits: what standard error
-// cannot take at once is held back (host_error_stream).
+// write, of at most 8 KiB: a longer one keeps its reason (itself cut to half
+// that) and has its what cut, "..." marking the cut. Without a reason
+// (nullptr) the line is "korvan: what" alone, for a note that is one
+// sentence. Never waits: what standard error cannot take at once is held
+// back (host_error_stream).
 void report_problem(const char *what, const char *reason);

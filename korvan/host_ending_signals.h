@@ -14,7 +14,7 @@
 // runtime) keeps it. Under a CPU-time limit whose soft value is its hard one
 // the soft value is lowered by a second, so that SIGXCPU, which the handler
 // takes, comes before the kernel's SIGKILL, which no handler sees.
-void host_catch_stop_signals();
+void host_catch_ending_signals();
 
 // Puts back every terminal set raw, erases the status line and ends the
 // process by the signal, with its default action.
