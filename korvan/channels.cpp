@@ -76,6 +76,8 @@ FileOpen channel_prepare(OutputChannel *channel, const OutputChannel &other, boo
     if (!host_line_make_raw(handle)) {
         report_error(channel->label);
         channel->line_trouble = true;
+    } else if (host_line_is_raw(handle)) {
+        host_lower_soft_cpu_limit();
     }
     return FileOpen::opened;
 }
