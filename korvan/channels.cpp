@@ -16,8 +16,6 @@
 #include <cstdio>
 #include <unistd.h>
 
-static_assert(MAX_RECORD_LINE <= CONSOLE_LINE_ROOM);
-
 OutputChannels channels;
 
 // The pause for a character falls between its channels: the console and
@@ -30,8 +28,7 @@ void emit_char(uint16_t c) {
     if (settings.to_console) console_put(byte);
     if (settings.to_file) {
         if (channels.file_in_blocks) {
-            *block_output_space(channels.file_out) = byte;
-            block_output_add(&channels.file_out, 1);
+            block_output_append(&channels.file_out, &byte, 1);
             if (byte == '\n' && channels.file_line_blocks) block_output_flush(&channels.file_out);
         } else {
             channel_put(&channels.file, &byte, 1);
@@ -80,6 +77,8 @@ FileOpen channel_prepare(OutputChannel *channel, const OutputChannel &other, boo
     if (!host_line_make_raw(handle)) {
         report_error(channel->label);
         channel->line_trouble = true;
+    } else if (host_line_is_raw(handle)) {
+        host_lower_soft_cpu_limit();
     }
     return FileOpen::opened;
 }
@@ -156,15 +155,15 @@ void aux_channel_start() {
 
 bool aux_channel_close() { return channel_close(&channels.aux); }
 
-void channels_begin(LineHandover handover) {
+void channels_begin() {
     const bool paced = stream_paced();
     const int file = channels.file.handle;
     channels.file_in_blocks =
         settings.to_file && !channels.file.failed &&
         (host_is_regular_file(file) || (host_is_pipe_or_socket(file) && !paced));
     channels.file_line_blocks = channels.file_in_blocks && (paced || settings.to_aux);
-    channels.whole_lines = handover == LineHandover::whole_lines && !paced && !settings.to_aux &&
-                           (!settings.to_file || channels.file_in_blocks);
+    channels.whole_lines =
+        !paced && !settings.to_aux && (!settings.to_file || channels.file_in_blocks);
     if (channels.whole_lines) console_gather_blocks();
     const bool file_on = settings.to_file && !channels.file.failed;
     const bool aux_on = settings.to_aux && !channels.aux.failed;
@@ -192,18 +191,11 @@ bool channels_reach_stderr_terminal() {
            (settings.to_aux && host_on_stderr_terminal(channels.aux.handle));
 }
 
-uint8_t *channels_line_space() {
-    if (!channels.whole_lines) return channels.line;
-    if (settings.to_file) return block_output_space(channels.file_out);
-    uint8_t *const in_console = settings.to_console ? console_line_space() : nullptr;
-    return in_console != nullptr ? in_console : channels.line;
-}
-
 void channels_put_line(const uint8_t *line, size_t length) {
     if (!channels.whole_lines) {
         for (size_t i = 0; i < length; ++i) emit_char(line[i]);
         return;
     }
     if (settings.to_console) console_put_line(line, length);
-    if (settings.to_file) block_output_add(&channels.file_out, length);
+    if (settings.to_file) block_output_append(&channels.file_out, line, length);
 }

@@ -39,19 +39,9 @@ template <typename Each> void for_each_ending_signal(Each each) {
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) each(s);
 }
 
-// Under a CPU-time limit whose soft value is the hard one, the kernel ends
-// the process by SIGKILL, which no handler sees. A second below it, SIGXCPU
-// comes first and the handler puts the terminals back: the run ends a CPU
-// second early, by a signal that says why. A soft limit of 0 would read as
-// 1, so a hard limit of 1 stays as it is.
-void lower_soft_cpu_limit() {
-    rlimit cpu{};
-    if (getrlimit(RLIMIT_CPU, &cpu) != 0 || cpu.rlim_max == RLIM_INFINITY || cpu.rlim_max < 2 ||
-        cpu.rlim_cur < cpu.rlim_max)
-        return;
-    cpu.rlim_cur = cpu.rlim_max - 1;
-    setrlimit(RLIMIT_CPU, &cpu);
-}
+// Whether the handler took SIGXCPU, so that a lowered CPU limit ends the run
+// through it.
+bool xcpu_caught;
 
 } // namespace
 
@@ -93,8 +83,7 @@ void host_catch_ending_signals() {
     action.sa_flags = SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     for_each_ending_signal([&action](int s) { sigaddset(&action.sa_mask, s); });
-    bool xcpu_caught = false;
-    for_each_ending_signal([&action, &xcpu_caught](int s) {
+    for_each_ending_signal([&action](int s) {
         struct sigaction before {};
         if (sigaction(s, nullptr, &before) != 0 || (before.sa_flags & SA_SIGINFO) != 0 ||
             before.sa_handler != SIG_DFL)
@@ -102,5 +91,14 @@ void host_catch_ending_signals() {
         sigaction(s, &action, nullptr);
         if (s == SIGXCPU) xcpu_caught = true;
     });
-    if (xcpu_caught) lower_soft_cpu_limit();
+}
+
+// A soft limit of 0 would read as 1, so a hard limit of 1 stays as it is.
+void host_lower_soft_cpu_limit() {
+    rlimit cpu{};
+    if (!xcpu_caught || getrlimit(RLIMIT_CPU, &cpu) != 0 || cpu.rlim_max == RLIM_INFINITY ||
+        cpu.rlim_max < 2 || cpu.rlim_cur < cpu.rlim_max)
+        return;
+    cpu.rlim_cur = cpu.rlim_max - 1;
+    setrlimit(RLIMIT_CPU, &cpu);
 }

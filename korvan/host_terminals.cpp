@@ -81,6 +81,8 @@ bool host_line_make_raw(int handle) {
     return true;
 }
 
+bool host_line_is_raw(int handle) { return saved_line(handle) != nullptr; }
+
 bool host_line_restore(int handle) {
     SavedLine *const line = saved_line(handle);
     if (line == nullptr) return true;

@@ -22,6 +22,9 @@ bool host_on_stderr_terminal(int handle);
 // none.
 bool host_line_make_raw(int handle);
 
+// Whether host_line_make_raw set the terminal raw and saved its settings.
+bool host_line_is_raw(int handle);
+
 // Waits until the terminal has sent everything written to it, then puts back
 // the settings that host_line_make_raw saved, even when the wait failed.
 // False, with errno saying why (the first failure), when either failed.

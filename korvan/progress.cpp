@@ -84,6 +84,7 @@ void progress_begin(const StreamPlan *stream, bool sending) {
     host_catch_ending_signals();
     if (!host_status_line_open()) return;
     progress_shown = true;
+    host_lower_soft_cpu_limit();
     started_ns = next_draw_ns = host_clock_ns();
     sent = 0;
 }

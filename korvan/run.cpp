@@ -96,7 +96,7 @@ bool outputs_clear_of_input(const char *input, int named) {
 
 } // namespace
 
-int run_conversion(int word_count, char **words, LineHandover handover) {
+int run_conversion(int word_count, char **words) {
     if (!host_start()) return 1;
     reset_settings();
     const char *const file_name = last_file_name(word_count, words);
@@ -136,7 +136,7 @@ int run_conversion(int word_count, char **words, LineHandover handover) {
         return finish_run(false);
     }
 
-    channels_begin(handover);
+    channels_begin();
     begin_progress();
     convert_stream();
     input_close();
