@@ -1,9 +1,9 @@
 #include "output_channel.h"
 
 #include "host_diagnostics.h"
+#include "host_ending_signals.h"
 #include "host_error_stream.h"
 #include "host_files.h"
-#include "host_stop_signals.h"
 
 #include <cerrno>
 #include <csignal>

@@ -130,7 +130,7 @@ TextFile *open_text_file(const char *name, const char *mode) {
         return nullptr;
     }
     int handle;
-    do handle = open(name, flags | O_CLOEXEC, 0666);
+    do handle = open(name, flags | O_NOCTTY | O_CLOEXEC, 0666);
     while (handle < 0 && errno == EINTR);
     if (handle < 0) return nullptr;
     // A folder opens for reading but holds no text.

@@ -24,7 +24,8 @@ constexpr int READ_SLACK = 128;
 // otherwise the named disk file. Only the first character of the mode counts:
 // "r" opens an existing file, not a folder, for reading only; "w" creates a
 // file or empties an existing one. Returns null, errno saying why, when the
-// file cannot be opened or all MAX_OPEN_FILES entries are in use (EMFILE).
+// file cannot be opened or all MAX_OPEN_FILES entries are in use (EMFILE). A
+// terminal opened by its name never becomes the controlling terminal.
 TextFile *open_text_file(const char *name, const char *mode);
 
 // The bytes read ahead and not yet used, at *bytes, READ_SLACK more readable
