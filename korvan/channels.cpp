@@ -1,10 +1,11 @@
 #include "channels.h"
 
 #include "console.h"
+#include "device_names.h"
 #include "host_clock.h"
 #include "host_diagnostics.h"
+#include "host_ending_signals.h"
 #include "host_files.h"
-#include "host_stop_signals.h"
 #include "host_terminals.h"
 #include "input.h"
 #include "pacing.h"
@@ -72,7 +73,7 @@ FileOpen channel_prepare(OutputChannel *channel, const OutputChannel &other, boo
     channel->prepared = true;
     if (standard || (other.prepared && host_same_terminal(handle, other.handle)))
         return FileOpen::opened;
-    host_catch_stop_signals();
+    host_catch_ending_signals();
     if (!host_line_make_raw(handle)) {
         report_error(channel->label);
         channel->line_trouble = true;
@@ -112,8 +113,10 @@ bool channel_close(OutputChannel *channel) {
 FileOpen file_channel_open() {
     const int standard = settings.file_standard_stream;
     channels.file = closed_channel(settings.output_name);
-    channels.file.handle =
-        standard != 0 ? host_duplicate(standard) : host_open_output(settings.output_name);
+    channels.file.handle = standard != 0
+                               ? host_duplicate(standard)
+                               : host_open_output(path_of(settings.output_name),
+                                                  device_path(settings.output_name) != nullptr);
     channels.file.failed = channels.file.handle < 0;
     channels.file_out = BlockOutput{&channels.file, channels.file_block, FILE_BLOCK_SIZE, 0};
     channels.file_in_blocks = false;
@@ -134,9 +137,9 @@ bool file_channel_close() {
 void aux_channel_open() {
     if (channels.aux.handle >= 0) host_close(channels.aux.handle);
     snprintf(channels.aux_label, sizeof channels.aux_label, "auxiliary device %s",
-             host_device_path("AUX"));
+             device_path("AUX"));
     channels.aux = closed_channel(channels.aux_label);
-    channels.aux.handle = host_open_output("AUX");
+    channels.aux.handle = host_open_output(device_path("AUX"), true);
     channels.aux.failed = channels.aux.handle < 0;
     if (channels.aux.failed) report_error(channels.aux_label);
 }

@@ -5,26 +5,22 @@
 #include <cstddef>
 #include <cstdint>
 
-// The host device that a DOS device name (CON, AUX, COM1, LPT1, PRN, NUL, in
-// any case, with or without a trailing colon) stands for; nullptr for a name
-// that is a disk file. An empty KORVAN_AUX or KORVAN_PRN counts as unset.
-const char *host_device_path(const char *name);
+// A variable of the process's environment; nullptr when it is unset.
+const char *host_environment(const char *name);
 
-// Whether name, as typed, is a DOS device name that also names an existing
-// file or folder in the current folder, which the device hides; if so, note
-// (of size bytes) says which device it is and how to reach the file:
-// "nul is the null device /dev/null (./nul names the file)", or "the
-// folder".
-bool host_device_hides_file(const char *name, char *note, size_t size);
+// Whether a file or folder of that name exists; *folder says which.
+bool host_name_exists(const char *name, bool *folder);
 
-// Opens a file or device name for reading; returns a descriptor, or -1 with
-// errno saying why. A folder is refused (EISDIR).
-int host_open_input(const char *name);
+// Opens a path for reading; device: the path is the device that a DOS
+// device name stands for. Returns a descriptor, or -1 with errno saying why.
+// A folder is refused (EISDIR).
+int host_open_input(const char *path, bool device);
 
-// Opens a file or device name for writing without emptying it: a disk file
-// that does not exist is created; a device name never creates a file, so its
-// host path must exist. Returns a descriptor, or -1 with errno saying why.
-int host_open_output(const char *name);
+// Opens a path for writing without emptying it: a disk file that does not
+// exist is created; the device that a DOS device name stands for (device)
+// never creates a file, so its path must exist. Returns a descriptor, or -1
+// with errno saying why.
+int host_open_output(const char *path, bool device);
 
 // The kinds of file that a same-file test counts; each caller says which.
 enum FileKinds : unsigned {
@@ -41,16 +37,16 @@ enum FileKinds : unsigned {
 // and inode), of one of the kinds given.
 bool host_same_file(int handle, int other, FileKinds kinds);
 
-// The same test for the file or device that a name stands for, looked up
-// without opening it; false when the name leads nowhere.
-bool host_name_is_file_of(const char *name, int handle, FileKinds kinds);
+// The same test for the file or device at a path, looked up without opening
+// it; false when the path leads nowhere.
+bool host_name_is_file_of(const char *path, int handle, FileKinds kinds);
 
-// Which of standard output (1) and standard error (2) a name for F stands
-// for: /dev/stdout, /dev/fd/1 and /proc/self/fd/1 (and the same for 2), or
-// a name that leads to the very file, pipe or terminal the descriptor is;
-// 0 for neither. The null device keeps nothing, so a name for it is not
-// taken as the standard stream that /dev/null stands in for.
-int host_standard_stream_named(const char *name);
+// Which of standard output (1) and standard error (2) the host path of a
+// name for F stands for: /dev/stdout, /dev/fd/1 and /proc/self/fd/1 (and
+// the same for 2), or a path that leads to the very file, pipe or terminal
+// the descriptor is; 0 for neither. The null device keeps nothing, so a path
+// to it is not taken as the standard stream that /dev/null stands in for.
+int host_standard_stream_named(const char *path);
 
 // A second descriptor for the open file of handle, with its offset shared;
 // -1 with errno saying why.

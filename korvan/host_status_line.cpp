@@ -13,7 +13,7 @@ namespace {
 
 // Standard error's terminal opened once more, on its own open file
 // description, so that it can be written without waiting while standard
-// error itself is left as the shell handed it over. Atomic, since the stop
+// error itself is left as the shell handed it over. Atomic, since the ending
 // signals' handler erases the line too.
 std::atomic<int> status_fd = -1;
 std::atomic<size_t> status_shown; // characters of the line on the terminal now
@@ -66,7 +66,7 @@ void host_status_line_show(const char *text) {
     for (; *text != '\0' && n <= width; ++text) line[n++] = *text;
     const size_t length = n - 1;
     n += blank_status(line + n, length, false);
-    // A stop signal may erase the line while it is being drawn: it then
+    // An ending signal may erase the line while it is being drawn: it then
     // covers the longer of the old and the new line.
     if (length > status_shown) status_shown = length;
     write_status(line, n);

@@ -14,7 +14,7 @@ namespace {
 
 // The terminals set raw for the run, one for each output channel, with the
 // settings they had before. A slot is taken when its handle is 0 or more;
-// the settings are in place before the handle is, so that the stop signals'
+// the settings are in place before the handle is, so that the ending signals'
 // handler never puts back a half-written copy.
 struct SavedLine {
     volatile sig_atomic_t handle;

@@ -31,5 +31,5 @@ bool host_line_is_raw(int handle);
 bool host_line_restore(int handle);
 
 // Puts back every saved terminal's settings at once, without waiting for
-// its output: for the stop signals' handler (it is async-signal-safe).
+// its output: for the ending signals' handler (it is async-signal-safe).
 void host_lines_put_back();

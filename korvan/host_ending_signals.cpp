@@ -1,4 +1,4 @@
-#include "host_stop_signals.h"
+#include "host_ending_signals.h"
 
 #include "host_error_stream.h"
 #include "host_status_line.h"
@@ -17,8 +17,8 @@ namespace {
 // USR2, PWR, POLL, STKFLT), the timers (ALRM, VTALRM, PROF), the CPU-time
 // limit (XCPU), and the real-time signals, which are added at run time. PIPE
 // and XFSZ are ignored so that a write fails instead (host_start).
-constexpr int STOP_SIGNALS[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,  SIGALRM,
-                                SIGXCPU, SIGVTALRM, SIGPROF, SIGPWR,  SIGPOLL, SIGSTKFLT};
+constexpr int ENDING_SIGNALS[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,  SIGALRM,
+                                  SIGXCPU, SIGVTALRM, SIGPROF, SIGPWR,  SIGPOLL, SIGSTKFLT};
 
 // The faults, which the program's own code raises when it goes wrong (a bad
 // address, an overrun stack, a bad instruction, abort) and which a watchdog
@@ -34,7 +34,7 @@ void on_ending_signal(int signal_number) { host_end_by_signal(signal_number); }
 
 // Calls each(s) for every signal the handler takes.
 template <typename Each> void for_each_ending_signal(Each each) {
-    for (int s : STOP_SIGNALS) each(s);
+    for (int s : ENDING_SIGNALS) each(s);
     for (int s : FAULT_SIGNALS) each(s);
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) each(s);
 }
@@ -67,7 +67,7 @@ void host_end_by_signal(int signal_number) {
     _exit(128 + signal_number);
 }
 
-void host_catch_stop_signals() {
+void host_catch_ending_signals() {
     static bool caught;
     if (caught) return;
     caught = true;

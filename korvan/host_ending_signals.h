@@ -12,7 +12,7 @@
 // A signal that the process was started with ignored (nohup, a background
 // job) stays ignored, and one that already has a handler (a sanitizer's
 // runtime) keeps it.
-void host_catch_stop_signals();
+void host_catch_ending_signals();
 
 // Once there is something to put back at the end (a terminal set raw, the
 // status line drawn): under a CPU-time limit whose soft value is its hard
