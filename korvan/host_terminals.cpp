@@ -14,7 +14,7 @@ namespace {
 
 // The terminals set raw for the run, one for each output channel, with the
 // settings they had before. A slot is taken when its handle is 0 or more;
-// the settings are in place before the handle is, so that the stop signals'
+// the settings are in place before the handle is, so that the ending signals'
 // handler never puts back a half-written copy.
 struct SavedLine {
     volatile sig_atomic_t handle;
@@ -80,6 +80,8 @@ bool host_line_make_raw(int handle) {
     }
     return true;
 }
+
+bool host_line_is_raw(int handle) { return saved_line(handle) != nullptr; }
 
 bool host_line_restore(int handle) {
     SavedLine *const line = saved_line(handle);

@@ -22,11 +22,14 @@ bool host_on_stderr_terminal(int handle);
 // none.
 bool host_line_make_raw(int handle);
 
+// Whether host_line_make_raw set the terminal raw and saved its settings.
+bool host_line_is_raw(int handle);
+
 // Waits until the terminal has sent everything written to it, then puts back
 // the settings that host_line_make_raw saved, even when the wait failed.
 // False, with errno saying why (the first failure), when either failed.
 bool host_line_restore(int handle);
 
 // Puts back every saved terminal's settings at once, without waiting for
-// its output: for the stop signals' handler (it is async-signal-safe).
+// its output: for the ending signals' handler (it is async-signal-safe).
 void host_lines_put_back();

@@ -183,6 +183,8 @@ TEST(ProgressDrawing, HoursShownAsHoursMinutesAndSeconds) {
         {"1200 bytes make 2908 characters; at W and M 32767 each waits 3.2767 s, 9528.6 s in all",
          1200, "W 32767 M 32767", "\rSent 0 of 2908 characters (0%), 0:00 elapsed, 2:38:49 left"},
         // One-byte records: 13 characters, then the CR's pause of 1 s.
+        {"59 records and the end record at M 10000: a minute", 59, "B 1 M 10000",
+         "\rSent 13 of 899 characters (1%), 0:00 elapsed, 1:00 left"},
         {"3598 records and the end record at M 10000: 3599 s", 3598, "B 1 M 10000",
          "\rSent 13 of 53984 characters (0%), 0:00 elapsed, 59:59 left"},
         {"3599 records and the end record at M 10000: 3600 s", 3599, "B 1 M 10000",

@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -428,6 +429,82 @@ TEST_F(SerialLine, ACpuTimeLimitEndsTheSendWithTheLinePutBack) {
     }
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) << status;
     expect_same_settings(before, aux.settings());
+}
+
+// The soft CPU limit is lowered only once there is something to put back at
+// the end, a terminal set raw or the progress line shown; a run that prepares
+// other channels only (a file, a FIFO) keeps the limit it was given, and a
+// hard limit of one second cannot be lowered. Each run is looked at once its
+// first bytes have arrived, by then its channels are prepared and its
+// progress line shown.
+TEST_F(SerialLine, TheSoftCpuLimitIsLoweredOnlyWithSomethingToPutBack) {
+    enum Watch { fifo, file, line, progress_line };
+    const struct Case {
+        const char *what;
+        std::vector<std::string> args; // "LINE" stands for the terminal's name
+        Watch watch;                   // where the first bytes arrive
+        rlim_t limit;                  // the soft and hard limit the run is given
+        rlim_t soft;                   // the soft limit during the run
+    } cases[] = {
+        {"F on a FIFO", {"/dev/zero", "F", "fifo"}, fifo, 3, 3},
+        {"a paced F on a file", {"/dev/zero", "F", "out.hex", "W", "1"}, file, 3, 3},
+        {"the serial device", {"/dev/zero", "A", "W", "1"}, line, 3, 2},
+        {"F on a terminal", {"/dev/zero", "F", "LINE", "W", "1"}, line, 3, 2},
+        {"the progress line", {"/dev/zero", "W", "10"}, progress_line, 3, 2},
+        {"a hard limit of one second", {"/dev/zero", "A", "W", "1"}, line, 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DefaultPty terminal;
+        std::vector<std::string> args = c.args;
+        for (std::string &a : args)
+            if (a == "LINE") a = terminal.slave_name();
+        int reader = -1;
+        if (c.watch == fifo) {
+            unlink(dir.file("fifo").c_str());
+            ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+            reader = open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+        }
+        unlink(dir.file("out.hex").c_str());
+        const pid_t pid = start_korvan(
+            dir, args, terminal.slave_name(),
+            c.watch == progress_line ? terminal.slave_name() : "/dev/null", {.cpu_limit = c.limit});
+        const auto deadline = steady_clock::now() + 30s;
+        bool arrived = false;
+        while (!arrived && steady_clock::now() < deadline) {
+            if (c.watch == file) {
+                arrived = dir.exists("out.hex") && !dir.read("out.hex").empty();
+                if (!arrived) std::this_thread::sleep_for(5ms);
+                continue;
+            }
+            pollfd ready{c.watch == fifo ? reader : terminal.master(), POLLIN, 0};
+            arrived = poll(&ready, 1, 100) > 0;
+        }
+        rlimit during{};
+        EXPECT_TRUE(arrived);
+        EXPECT_EQ(prlimit(pid, RLIMIT_CPU, nullptr, &during), 0);
+        kill(pid, SIGTERM);
+        if (reader >= 0) close(reader);
+        int status = 0;
+        {
+            const Drain drain(terminal);
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        }
+        EXPECT_EQ(during.rlim_cur, c.soft);
+        EXPECT_EQ(during.rlim_max, c.limit);
+    }
+}
+
+// A run with no terminal to put back runs for all the CPU time it is given:
+// at the hard limit the kernel ends it by SIGKILL, not a second early by
+// SIGXCPU.
+TEST_F(SerialLine, ARunWithNothingToPutBackRunsItsWholeCpuTimeLimit) {
+    const pid_t pid = start_korvan(dir, {"/dev/zero", "F", "/dev/null"}, "/nonexistent/aux",
+                                   "/dev/null", {.cpu_limit = 2});
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 }
 
 // Standard error's terminal takes no output (Ctrl-S, a stalled session),
