@@ -404,7 +404,7 @@ TEST_F(SerialLine, AStackOverflowPutsTheLineBack) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     const termios after = aux.settings();
-    got += joined(aux.read_until('\0', 100ms));
+    got += aux.hang_up_and_read_rest();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
     expect_same_settings(before, after);
     EXPECT_GE(got.size(), 77u);
