@@ -204,6 +204,9 @@ bool open_copy_files(const char *input_name, const char *output_name, CopyFiles 
 }
 
 int run_filter(int argc, char **argv) {
+    // A line on standard error that reaches the console's place comes after
+    // the text the console shows before it.
+    before_each_diagnostic(console_show_before_diagnostic);
     const char *input_name = first_word(argc, argv);
     if (input_name == nullptr) {
         console_write("** Need a filename **\t");
