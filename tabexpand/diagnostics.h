@@ -15,6 +15,10 @@ constexpr std::string_view DIAGNOSTIC_PREFIX = "tabexpand: ";
 // The longest diagnostic line, its line feed included.
 constexpr size_t DIAGNOSTIC_LENGTH = 8192;
 
+// Sends the lines that follow to standard output instead of standard error:
+// for the line that says standard error is the input.
+void diagnostics_to_standard_output();
+
 // Writes "tabexpand: what: reason\n" to standard error, the reason being the
 // system's text for errno.
 void report_error(const char *what);

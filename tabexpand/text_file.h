@@ -62,8 +62,20 @@ void add_output(TextFile *stream, int count);
 // refused the write or the close (errno says why).
 int close_text_file(TextFile *stream);
 
-// Whether name is the file the stream reads or writes: same device and inode.
+// Whether name is the file the stream reads or writes: same device and inode,
+// or for a block device, the same device by any of its nodes.
 bool is_same_file(const char *name, TextFile *stream);
+
+// The two standard streams the program writes.
+enum class StandardStream { output, error };
+
+// Whether the standard stream writes the file that the input name reads
+// (standard input for "CON:"; nothing for the printer), so that what the
+// program writes there would reach the input: one regular file, pipe or FIFO,
+// or one block device by any of its nodes. A terminal or a socket carries its
+// two directions apart, and so does any other character device: never the
+// input so. The name is not opened.
+bool standard_stream_is_input(StandardStream stream, const char *input_name);
 
 // The size in bytes of the file a stream reads when it is a regular file (a
 // disk file, or standard input for the console); -1 for anything else.
