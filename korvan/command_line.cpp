@@ -304,13 +304,13 @@ void report_missing_file_name(const OptionsRead &read) {
     report_problem(what, because);
 }
 
-void report_input_error(const char *name) {
-    if (errno != ENOENT || name[0] != '-') {
-        report_error(name);
+void report_input_error(const char *name, int reason) {
+    if (reason != ENOENT || name[0] != '-') {
+        report_problem(name, strerror(reason));
         return;
     }
     char because[256];
     snprintf(because, sizeof because, "%s (the first word is always the input file; %s)",
-             strerror(errno), HELP_POINTER);
+             strerror(reason), HELP_POINTER);
     report_problem(name, because);
 }

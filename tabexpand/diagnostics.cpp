@@ -13,6 +13,12 @@ namespace {
 // The diagnostic line being built: DIAGNOSTIC_PREFIX, then the caller's text.
 char diagnostic[DIAGNOSTIC_LENGTH];
 
+// Where the lines go: standard error, unless that is the input.
+int diagnostic_handle = STDERR_FILENO;
+
+// Called before each line is written; null for none.
+DiagnosticHook diagnostic_hook = nullptr;
+
 char *start_diagnostic() {
     return std::copy(DIAGNOSTIC_PREFIX.begin(), DIAGNOSTIC_PREFIX.end(), diagnostic);
 }
@@ -20,11 +26,16 @@ char *start_diagnostic() {
 // Ends the line at end with its line feed and writes it in one write.
 void write_diagnostic(char *end) {
     *end++ = '\n';
+    if (diagnostic_hook != nullptr) diagnostic_hook();
     // Nowhere is left to report a failure of this write.
-    write_all(STDERR_FILENO, diagnostic, static_cast<size_t>(end - diagnostic));
+    write_all(diagnostic_handle, diagnostic, static_cast<size_t>(end - diagnostic));
 }
 
 } // namespace
+
+void diagnostics_to_standard_output() { diagnostic_handle = STDOUT_FILENO; }
+
+void before_each_diagnostic(DiagnosticHook hook) { diagnostic_hook = hook; }
 
 size_t text_prefix(const char *text, size_t size, size_t limit) {
     if (size <= limit) return size;

@@ -6,9 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <fcntl.h>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -127,6 +133,66 @@ TEST(CopyRun, CopyCutShortByAnEndOfTextIsSaidOnce) {
                   "after it are not copied\n" +
                   '\0');
     EXPECT_EQ(dir.read("t.tab"), "line1\r\n");
+}
+
+// The terminal number (tty_nr) of a process's controlling terminal, 0 for
+// none; -1 when it cannot be read.
+long controlling_terminal(pid_t process) {
+    const std::string text = read_file("/proc/" + std::to_string(process) + "/stat");
+    const size_t name_end = text.rfind(')');
+    if (name_end == std::string::npos) return -1;
+    std::istringstream fields(text.substr(name_end + 1));
+    std::string state;
+    long parent = 0, group = 0, session = 0, terminal = -1;
+    fields >> state >> parent >> group >> session >> terminal;
+    return terminal;
+}
+
+// Whether the process holds the file open under one of its first descriptors.
+bool holds_open(pid_t process, const std::string &path) {
+    for (int fd = 0; fd < 16; ++fd) {
+        char target[PATH_MAX];
+        const std::string link = "/proc/" + std::to_string(process) + "/fd/" + std::to_string(fd);
+        const ssize_t got = readlink(link.c_str(), target, sizeof target);
+        if (got > 0 && std::string(target, static_cast<size_t>(got)) == path) return true;
+    }
+    return false;
+}
+
+// A terminal named as the input is read, never taken as the run's controlling
+// terminal, which a session leader (setsid tabexpand term) gets by opening one
+// without O_NOCTTY.
+TEST(CopyRun, NamedTerminalIsNotTakenAsTheControllingTerminal) {
+    ScratchDir dir;
+    RawPty terminal;
+    ASSERT_EQ(symlink(terminal.slave_name().c_str(), dir.file("term").c_str()), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The terminal is the run's own to open.
+        close(terminal.slave());
+        close(terminal.master());
+        const int null = open("/dev/null", O_WRONLY);
+        if (chdir(dir.path().c_str()) != 0 || setsid() < 0 || null < 0 ||
+            dup2(null, STDOUT_FILENO) < 0)
+            _exit(126);
+        execl(TABEXPAND_BIN, TABEXPAND_BIN, "term", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    // Once the run holds the terminal open, the open is over and has done what
+    // it does; the run then waits for typed input.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!holds_open(child, terminal.slave_name()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const long taken = controlling_terminal(child);
+    // A Ctrl-Z at the start of a piece ends the copy.
+    ASSERT_EQ(write(terminal.master(), "a\tb\n\x1a", 5), 5);
+    int status = -1;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_EQ(taken, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(dir.read("term.tab"), "a   b\r\n");
 }
 
 } // namespace
