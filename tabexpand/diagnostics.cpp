@@ -54,11 +54,14 @@ void report_line(const char *text) {
 void report_problem(const char *what, const char *reason) {
     constexpr std::string_view SEPARATOR = ": ";
     constexpr std::string_view CUT = "...";
-    size_t reason_length = text_prefix(reason, std::strlen(reason), DIAGNOSTIC_LENGTH / 2);
-    size_t room =
-        DIAGNOSTIC_LENGTH - DIAGNOSTIC_PREFIX.size() - SEPARATOR.size() - reason_length - 1;
+    // The reason may fill the line but for the prefix, a what cut to nothing
+    // but its mark, the separator and the line feed.
+    constexpr size_t REASON_ROOM =
+        DIAGNOSTIC_LENGTH - DIAGNOSTIC_PREFIX.size() - CUT.size() - SEPARATOR.size() - 1;
+    const size_t reason_length = text_prefix(reason, std::strlen(reason), REASON_ROOM);
+    const size_t room = REASON_ROOM + CUT.size() - reason_length; // for the what
     size_t what_length = std::strlen(what);
-    bool cut = what_length > room;
+    const bool cut = what_length > room;
     if (cut) what_length = text_prefix(what, what_length, room - CUT.size());
     char *end = std::copy_n(what, what_length, start_diagnostic());
     if (cut) end = std::copy(CUT.begin(), CUT.end(), end);

@@ -37,7 +37,8 @@ void report_error(const char *what);
 void report_line(const char *text);
 
 // Writes "tabexpand: what: reason\n" to standard error in one write, so that
-// lines of two programs on one terminal do not mix. A line longer than
-// DIAGNOSTIC_LENGTH has its what cut, "..." marking the cut, so that it still
-// ends with the reason (itself cut to half the line).
+// lines of two programs on one terminal do not mix. The reason is kept whole:
+// a line longer than DIAGNOSTIC_LENGTH has its what cut, "..." marking the
+// cut. Only a reason too long for the line by itself (none of the program's
+// is) loses its end.
 void report_problem(const char *what, const char *reason);

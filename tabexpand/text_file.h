@@ -16,7 +16,7 @@ constexpr int TRANSFER_SIZE = RECORD_SIZE * RECORDS_PER_TRANSFER;
 
 // Bytes after the read-ahead bytes of input_window that may be read as well
 // (they mean nothing): the copy scans and moves whole 64-byte blocks, which
-// may start anywhere before the end.
+// may start anywhere up to the end.
 constexpr int READ_SLACK = 128;
 
 // Opens "CON:" (the console: standard input and output) or "PRN:" / "LST:" (the
