@@ -114,7 +114,8 @@ FileOpen file_channel_open() {
     const int standard = settings.file_standard_stream;
     channels.file = closed_channel(settings.output_name);
     channels.file.handle =
-        standard != 0 ? host_duplicate(standard) : host_open_output(settings.output_name);
+        standard != 0 ? host_duplicate(standard)
+                      : host_open_output(settings.output_name, host_output_mode(input_handle()));
     channels.file.failed = channels.file.handle < 0;
     channels.file_out = BlockOutput{&channels.file, channels.file_block, FILE_BLOCK_SIZE, 0};
     channels.file_in_blocks = false;

@@ -94,10 +94,17 @@ int host_open_input(const char *name) {
     return fd;
 }
 
-int host_open_output(const char *name) {
+int host_open_output(const char *name, unsigned mode) {
     const char *device = host_device_path(name);
-    return device != nullptr ? open_device(device, O_WRONLY)
-                             : open(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+    return device != nullptr
+               ? open_device(device, O_WRONLY)
+               : open(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(mode));
+}
+
+unsigned host_output_mode(int input) {
+    struct stat st;
+    if (fstat(input, &st) != 0 || !S_ISREG(st.st_mode)) return 0666;
+    return 0600 | (st.st_mode & 0066);
 }
 
 namespace {

@@ -22,9 +22,17 @@ bool host_device_hides_file(const char *name, char *note, size_t size);
 int host_open_input(const char *name);
 
 // Opens a file or device name for writing without emptying it: a disk file
-// that does not exist is created; a device name never creates a file, so its
-// host path must exist. Returns a descriptor, or -1 with errno saying why.
-int host_open_output(const char *name);
+// that does not exist is created with mode (under the umask); one that exists
+// keeps its own; a device name never creates a file, so its host path must
+// exist. Returns a descriptor, or -1 with errno saying why.
+int host_open_output(const char *name, unsigned mode = 0666);
+
+// The mode a new output file gets from the input it is made of, so that it
+// is never more readable than the input and always readable and writable by
+// its owner: 0600 and the input's read and write bits for group and others
+// when the input is a regular file; 0666 for a pipe, a FIFO, a socket or a
+// device, which have no such bits to keep.
+unsigned host_output_mode(int input);
 
 // Whether the two descriptors are one and the same regular file, pipe or
 // FIFO (the same device and inode): what is written to one would be read

@@ -504,8 +504,10 @@ TEST_F(SerialLine, OneTerminalReachedByTwoNamesIsSavedOnceAndRestored) {
 }
 
 // Beside the serial device the output file is written at each record
-// line's end: a send that the receiver holds (XOFF) and that is then stopped
-// leaves in the file whole records, at least all that went out on the line.
+// line's end: a send that the receiver holds (XOFF) after its first record
+// and that is then stopped leaves in the file whole records, at least all
+// that went out on the line. The console, written at each line's end in a
+// run with the device, leaves its file the banner and the settings.
 TEST_F(SerialLine, FileHoldsWhatWentOutOnTheLineWhenASendIsStopped) {
     dir.write("big.bin", random_image(100'000)); // 280 KB of hex: more than one block
     ASSERT_EQ(korvan(dir, {"big.bin", "F", "full.hex"}).status, 0);
@@ -515,13 +517,15 @@ TEST_F(SerialLine, FileHoldsWhatWentOutOnTheLineWhenASendIsStopped) {
     RunOptions options = aux_on(aux);
     RunResult r;
     std::thread run([&] {
-        r = korvan_script(dir, "timeout -s TERM 2 \"$0\" big.bin A F out.hex; echo $?", options);
+        r = korvan_script(dir, "timeout -s TERM 2 \"$0\" big.bin A F out.hex >term.out; echo $?",
+                          options);
     });
-    std::string got = joined(aux.read_until('\0', 300ms));
+    std::string got = joined(aux.read_until('\n', 30s));
     ASSERT_EQ(write(aux.master(), "\x13", 1), 1); // XOFF: the send is held
     run.join();
     got += joined(aux.read_until('\0', 200ms));
     EXPECT_EQ(r.out, "124\n"); // stopped by the timeout's SIGTERM
+    EXPECT_EQ(dir.read("term.out"), BANNER + console("Output to AUX\nSending output to out.hex\n"));
     const std::string file = dir.read("out.hex");
     ASSERT_NE(got.find("\r\n"), std::string::npos);
     EXPECT_LT(file.size(), full.size());
