@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Times korvan against objcopy and srec_cat on a 16 MB random image, side by
-# side: the commands alternate, and each reports the median of RUNS. Beside
-# them, korvan's console run redirected to a file, and the I/O floor measured
-# in the same rounds: bench/io_floor, one process that reads the image in
-# korvan's 256 KiB blocks and writes as many bytes as the hex file holds in
-# korvan's 256 KiB writes, interleaved, with no encoding at all. Each tool's
-# time is given against the floor. The rounds run on tmpfs (/dev/shm) when it
-# is there, and in the build folder on the working file system as well.
-# Then the peak resident memory, and the pacing against the time asked.
+# Times korvan at the sizes its format addresses, whole process: a 64 KiB
+# random image to a file (F) and a 128 KiB one with E (its 64 KiB of even
+# bytes), against /bin/true and against objcopy doing the same conversion
+# (for E, --interleave=2 --byte=0), srec_cat beside them where it is
+# installed. The commands alternate (bench/alternate.py), each reporting the
+# median of RUNS rounds. The rounds run on tmpfs (/dev/shm) when it is there,
+# else in the build folder. Then the peak resident memory, a check that the
+# time grows linearly with the input (4 MiB against 16 MiB, korvan's
+# addresses wrapping round, its own cost over /bin/true compared), and the
+# pacing against the time asked.
 # With OTHER_KORVAN (for example a build of an earlier commit), that binary's
-# F run is timed in the same rounds and given against this one.
+# runs are timed in the same rounds and given against this one.
+# Goals: korvan within 0.6 ms of /bin/true and faster than objcopy on both
+# images, peak memory at most 4 MiB.
 # Usage: bench/korvan.sh [RUNS] [OTHER_KORVAN]
 set -euo pipefail
 usage() { echo "Usage: bench/korvan.sh [RUNS] [OTHER_KORVAN]"; }
@@ -18,101 +21,88 @@ case ${1:-} in
 esac
 [[ ${1:-1} =~ ^[1-9][0-9]*$ ]] || { usage >&2; exit 2; }
 cd "$(dirname "$0")/.."
-runs=${1:-11}
+runs=${1:-300}
 other=${2:-}
 [ -z "$other" ] || other=$(realpath "$other")
 build=$PWD/build-bench
+alternate=$PWD/bench/alternate.py
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j 4 --target korvan io_floor >/dev/null
+cmake --build "$build" -j 4 --target korvan >/dev/null
 korvan=$build/korvan/korvan
-io_floor=$build/bench/io_floor
+objcopy=$(command -v objcopy) || { echo "objcopy is not installed" >&2; exit 1; }
 srec_cat=$(command -v srec_cat || true)
-objcopy=$(command -v objcopy || true)
 
-places=()
-[ -d /dev/shm ] && [ -w /dev/shm ] && places+=("tmpfs:$(mktemp -d /dev/shm/korvan-bench.XXXXXX)")
-mkdir -p "$build/work"
-places+=("working folder:$(mktemp -d "$build/work/korvan-bench.XXXXXX")")
-cleanup() { for place in "${places[@]}"; do rm -rf "${place#*:}"; done; }
-trap cleanup EXIT
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  work=$(mktemp -d /dev/shm/korvan-bench.XXXXXX)
+else
+  mkdir -p "$build/work"
+  work=$(mktemp -d "$build/work/korvan-bench.XXXXXX")
+fi
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+head -c 65536 /dev/urandom >k64.bin
+head -c 131072 /dev/urandom >k128.bin
 
-median() { tr ' ' '\n' | grep . | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
-peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+commands=(
+  "true=/bin/true"
+  "korvan_64K=$korvan k64.bin F k64.hex"
+  "korvan_128K_E=$korvan k128.bin E F k128e.hex"
+  "objcopy_64K=$objcopy -I binary -O ihex k64.bin objcopy64.hex"
+  "objcopy_128K_E=$objcopy -I binary -O ihex --interleave=2 --byte=0 k128.bin objcopy128e.hex"
+)
+[ -z "$srec_cat" ] || commands+=("srec_cat_64K=$srec_cat k64.bin -binary -o srec64.hex -intel -obs=32")
+[ -z "$other" ] || commands+=("other_64K=$other k64.bin F other64.hex"
+  "other_128K_E=$other k128.bin E F other128e.hex")
+declare -A wall=()
+names=()
+while read -r name w _; do
+  wall[$name]=$w
+  names+=("$name")
+done < <(python3 "$alternate" "$runs" "${commands[@]}")
 
-head -c 16777216 /dev/urandom >"${places[0]#*:}/img.bin"
-for place in "${places[@]}"; do
-  label=${place%%:*}
-  cd "${place#*:}"
-  [ -f img.bin ] || cp "${places[0]#*:}/img.bin" .
-  "$korvan" img.bin F img.hex >/dev/null 2>&1
-  hex_bytes=$(stat -c %s img.hex)
-
-  declare -A cmd=(
-    [korvan_F]="$korvan img.bin F img.hex"
-    [korvan_X]="$korvan img.bin X"
-    [io_floor]="$io_floor img.bin floor.hex $hex_bytes 262144 262144"
-  )
-  names=(korvan_F korvan_X io_floor)
-  if [ -n "$other" ]; then
-    cmd[other_F]="$other img.bin F other.hex"
-    names+=(other_F)
-  fi
-  if [ -n "$objcopy" ]; then
-    cmd[objcopy]="$objcopy -I binary -O ihex img.bin objcopy.hex"
-    names+=(objcopy)
-  fi
-  if [ -n "$srec_cat" ]; then
-    cmd[srec_cat]="$srec_cat img.bin -binary -o srec.hex -intel -obs=32"
-    names+=(srec_cat)
-  fi
-  declare -A times=()
-  for ((i = 0; i < runs; i++)); do
-    for name in "${names[@]}"; do
-      start=$(date +%s%N)
-      ${cmd[$name]} >out.txt 2>/dev/null
-      end=$(date +%s%N)
-      times[$name]+="$(((end - start) / 1000)) "
-    done
-  done
-  declare -A med=()
-  for name in "${names[@]}"; do med[$name]=$(echo "${times[$name]}" | median); done
-  ratio() { awk -v a="${med[$1]}" -v b="${med[$2]}" 'BEGIN {printf "%.3f", a / b}'; }
-
-  echo "$label ($PWD): medians of $runs alternating runs, 16 MB random image, $hex_bytes bytes of hex"
-  for name in "${names[@]}"; do
-    awk -v n="$name" -v t="${med[$name]}" -v f="${med[io_floor]}" \
-      'BEGIN {printf "  %-9s %9.1f ms  %6.2f x floor\n", n, t / 1000, t / f}'
-  done
-  echo "  ratios                        now    goal"
-  printf '    korvan F / io floor       %6s  <= 1.10 on tmpfs\n' "$(ratio korvan_F io_floor)"
-  printf '    korvan X / io floor       %6s\n' "$(ratio korvan_X io_floor)"
-  [ -z "$objcopy" ] || printf '    objcopy / korvan F        %6s  >= 3.5\n' "$(ratio objcopy korvan_F)"
-  [ -z "$srec_cat" ] || printf '    srec_cat / korvan F       %6s\n' "$(ratio srec_cat korvan_F)"
-  printf '    korvan X / korvan F       %6s  <= 1.5\n' "$(ratio korvan_X korvan_F)"
-  [ -z "$other" ] || printf '    other F / korvan F        %6s\n' "$(ratio other_F korvan_F)"
-  unset cmd times med
+echo "whole process, medians of $runs alternating rounds ($work)"
+for name in "${names[@]}"; do
+  awk -v n="$name" -v w="${wall[$name]}" -v t="${wall[true]}" \
+    'BEGIN { printf "  %-16s %6.2f ms  %+6.2f ms over /bin/true\n", n, w, w - t }'
 done
-cd "${places[0]#*:}"
+over() { awk -v a="${wall[$1]}" -v t="${wall[true]}" 'BEGIN { printf "%+.2f ms", a - t }'; }
+ratio() { awk -v a="${wall[$1]}" -v b="${wall[$2]}" 'BEGIN { printf "%.2f", a / b }'; }
+echo "  goals                                  now     goal"
+printf '    korvan 64K - /bin/true          %9s  <= +0.60 ms\n' "$(over korvan_64K)"
+printf '    korvan 128K E - /bin/true       %9s  <= +0.60 ms\n' "$(over korvan_128K_E)"
+printf '    objcopy 64K / korvan 64K        %9s  >  1\n' "$(ratio objcopy_64K korvan_64K)"
+printf '    objcopy 128K E / korvan 128K E  %9s  >  1\n' "$(ratio objcopy_128K_E korvan_128K_E)"
+if [ -n "$other" ]; then
+  printf '    other 64K / korvan 64K          %9s\n' "$(ratio other_64K korvan_64K)"
+  printf '    other 128K E / korvan 128K E    %9s\n' "$(ratio other_128K_E korvan_128K_E)"
+fi
 
-cat img.bin img.bin img.bin img.bin >img64.bin
-echo "peak RSS (KiB)       16 MB    64 MB   (goal <= 4096)"
-for run in "F img.hex" "X" "X F img.hex"; do
-  # shellcheck disable=SC2086
-  printf '  korvan %-12s %6s   %6s\n' "$run" "$(peak_kib "$korvan" img.bin $run)" \
-    "$(peak_kib "$korvan" img64.bin $run)"
-done
-[ -z "$objcopy" ] || printf '  objcopy             %6s\n' "$(peak_kib "$objcopy" -I binary -O ihex img.bin o.hex)"
-[ -z "$srec_cat" ] || printf '  srec_cat            %6s\n' \
-  "$(peak_kib "$srec_cat" img.bin -binary -o s.hex -intel -obs=32)"
+peak_kib() { /usr/bin/time -f %M -o rss.txt "$@" >/dev/null 2>&1; cat rss.txt; }
+head -c 16777216 /dev/urandom >k16M.bin
+head -c 4194304 k16M.bin >k4M.bin
+echo "peak RSS (KiB, goal <= 4096)"
+printf '  korvan 64K F        %6s\n' "$(peak_kib "$korvan" k64.bin F k64.hex)"
+printf '  korvan 128K E F     %6s\n' "$(peak_kib "$korvan" k128.bin E F k128e.hex)"
+printf '  korvan 64K X        %6s\n' "$(peak_kib "$korvan" k64.bin X)"
+printf '  korvan 16M X F      %6s\n' "$(peak_kib "$korvan" k16M.bin X F k16M.hex)"
+printf '  objcopy 64K         %6s\n' "$(peak_kib "$objcopy" -I binary -O ihex k64.bin objcopy64.hex)"
+
+# Linear growth: korvan's own time (over /bin/true) on 16 MiB against 4 MiB.
+big_runs=$((runs / 20 > 3 ? runs / 20 : 3))
+declare -A big=()
+while read -r name w _; do big[$name]=$w; done < <(python3 "$alternate" "$big_runs" \
+  "true=/bin/true" "korvan_4M=$korvan k4M.bin F k4M.hex" "korvan_16M=$korvan k16M.bin F k16M.hex")
+awk -v t="${big[true]}" -v a="${big[korvan_4M]}" -v b="${big[korvan_16M]}" -v r="$big_runs" \
+  'BEGIN { printf "linear growth (%d rounds): 4 MiB %.1f ms, 16 MiB %.1f ms; 16 MiB / 4 MiB over /bin/true %.2f (goal about 4)\n", r, a, b, (b - t) / (a - t) }'
 
 # Pacing: a 100-byte image makes 266 characters: 261 that W paces and 5 CRs that M paces.
-head -c 100 img.bin >pace.bin
+head -c 100 k64.bin >pace.bin
 for pause in "W 10" "W 50" "M 100"; do
-  set -- $pause
-  if [ "$1" = W ]; then asked_us=$((261 * $2 * 100)); else asked_us=$((5 * $2 * 100)); fi
+  read -r letter count <<<"$pause"
+  if [ "$letter" = W ]; then asked_us=$((261 * count * 100)); else asked_us=$((5 * count * 100)); fi
   start=$(date +%s%N)
-  "$korvan" pace.bin F pace.hex $pause >/dev/null
+  "$korvan" pace.bin F pace.hex "$letter" "$count" >/dev/null
   took_us=$((($(date +%s%N) - start) / 1000))
   awk -v p="$pause" -v a="$asked_us" -v t="$took_us" \
     'BEGIN {printf "pacing %-6s asked %8.1f ms, took %8.1f ms (%+.1f%%, process start included)\n", p, a / 1000, t / 1000, 100 * (t - a) / a}'

@@ -2,7 +2,7 @@
 # Pacing accuracy and cost at W 1 and W 10, two ways:
 #  - the pause itself: host_pause timed call by call on the clock it uses, so
 #    this line shows whether a pause is ever short;
-#  - the program: a 1200-byte image (2938 characters) sent to a
+#  - the program: a 1200-byte image (2,908 characters) sent to a
 #    pseudo-terminal that stands in for the serial device, the gaps timed as
 #    the receiver sees them. The pseudo-terminal hands bytes to the reader a
 #    little late at times, so a gap after a late byte may look short by that
@@ -51,8 +51,9 @@ row() {
 }
 
 printf '%-10s %7s %10s %10s %10s %10s %7s %9s\n' "" pauses "mean (us)" "p99 (us)" "worst (us)" "least (us)" short cpu/wall
+# As many pauses as the run at W takes: its characters less the 39 CRs.
 for w in 1 10; do
-  row "pause $w" "$(for ((i = 0; i < runs; i++)); do "$probe" pause "$w" 2938; done)"
+  row "pause $w" "$(for ((i = 0; i < runs; i++)); do "$probe" pause "$w" 2869; done)"
 done
 for w in 1 10; do
   row "run W $w" "$(for ((i = 0; i < runs; i++)); do "$probe" run "$korvan" "$work/pace.bin" "$w" 0; done)"

@@ -1,13 +1,16 @@
 #include "block_output.h"
 
+#include <algorithm>
 #include <cstring>
 
-void block_output_add(BlockOutput *out, size_t count) {
-    out->fill += count;
-    while (out->fill > out->limit) {
-        channel_put(out->channel, out->block, out->limit);
-        out->fill -= out->limit;
-        memmove(out->block, out->block + out->limit, out->fill);
+void block_output_append(BlockOutput *out, const uint8_t *bytes, size_t count) {
+    while (count > 0) {
+        if (out->fill == out->limit) block_output_flush(out);
+        const size_t part = std::min(count, out->limit - out->fill);
+        memcpy(out->block + out->fill, bytes, part);
+        out->fill += part;
+        bytes += part;
+        count -= part;
     }
 }
 

@@ -1,10 +1,11 @@
 #include "channels.h"
 
 #include "console.h"
+#include "device_names.h"
 #include "host_clock.h"
 #include "host_diagnostics.h"
+#include "host_ending_signals.h"
 #include "host_files.h"
-#include "host_stop_signals.h"
 #include "host_terminals.h"
 #include "input.h"
 #include "pacing.h"
@@ -14,8 +15,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <unistd.h>
-
-static_assert(MAX_RECORD_LINE <= CONSOLE_LINE_ROOM);
 
 OutputChannels channels;
 
@@ -29,8 +28,7 @@ void emit_char(uint16_t c) {
     if (settings.to_console) console_put(byte);
     if (settings.to_file) {
         if (channels.file_in_blocks) {
-            *block_output_space(channels.file_out) = byte;
-            block_output_add(&channels.file_out, 1);
+            block_output_append(&channels.file_out, &byte, 1);
             if (byte == '\n' && channels.file_line_blocks) block_output_flush(&channels.file_out);
         } else {
             channel_put(&channels.file, &byte, 1);
@@ -60,7 +58,7 @@ FileOpen channel_prepare(OutputChannel *channel, const OutputChannel &other, boo
     const int handle = channel->handle;
     channel->handle = -1;
     channel->failed = true;
-    if (host_same_file(handle, input_handle())) {
+    if (host_same_file(handle, input_handle(), ONE_WAY_FILES)) {
         host_close(handle);
         return FileOpen::is_input;
     }
@@ -75,10 +73,12 @@ FileOpen channel_prepare(OutputChannel *channel, const OutputChannel &other, boo
     channel->prepared = true;
     if (standard || (other.prepared && host_same_terminal(handle, other.handle)))
         return FileOpen::opened;
-    host_catch_stop_signals();
+    host_catch_ending_signals();
     if (!host_line_make_raw(handle)) {
         report_error(channel->label);
         channel->line_trouble = true;
+    } else if (host_line_is_raw(handle)) {
+        host_lower_soft_cpu_limit();
     }
     return FileOpen::opened;
 }
@@ -113,9 +113,11 @@ bool channel_close(OutputChannel *channel) {
 FileOpen file_channel_open() {
     const int standard = settings.file_standard_stream;
     channels.file = closed_channel(settings.output_name);
-    channels.file.handle =
-        standard != 0 ? host_duplicate(standard)
-                      : host_open_output(settings.output_name, host_output_mode(input_handle()));
+    channels.file.handle = standard != 0
+                               ? host_duplicate(standard)
+                               : host_open_output(path_of(settings.output_name),
+                                                  device_path(settings.output_name) != nullptr,
+                                                  host_output_mode(input_handle()));
     channels.file.failed = channels.file.handle < 0;
     channels.file_out = BlockOutput{&channels.file, channels.file_block, FILE_BLOCK_SIZE, 0};
     channels.file_in_blocks = false;
@@ -136,9 +138,9 @@ bool file_channel_close() {
 void aux_channel_open() {
     if (channels.aux.handle >= 0) host_close(channels.aux.handle);
     snprintf(channels.aux_label, sizeof channels.aux_label, "auxiliary device %s",
-             host_device_path("AUX"));
+             device_path("AUX"));
     channels.aux = closed_channel(channels.aux_label);
-    channels.aux.handle = host_open_output("AUX");
+    channels.aux.handle = host_open_output(device_path("AUX"), true);
     channels.aux.failed = channels.aux.handle < 0;
     if (channels.aux.failed) report_error(channels.aux_label);
 }
@@ -154,15 +156,15 @@ void aux_channel_start() {
 
 bool aux_channel_close() { return channel_close(&channels.aux); }
 
-void channels_begin(LineHandover handover) {
+void channels_begin() {
     const bool paced = stream_paced();
     const int file = channels.file.handle;
     channels.file_in_blocks =
         settings.to_file && !channels.file.failed &&
         (host_is_regular_file(file) || (host_is_pipe_or_socket(file) && !paced));
     channels.file_line_blocks = channels.file_in_blocks && (paced || settings.to_aux);
-    channels.whole_lines = handover == LineHandover::whole_lines && !paced && !settings.to_aux &&
-                           (!settings.to_file || channels.file_in_blocks);
+    channels.whole_lines =
+        !paced && !settings.to_aux && (!settings.to_file || channels.file_in_blocks);
     if (channels.whole_lines) console_gather_blocks();
     const bool file_on = settings.to_file && !channels.file.failed;
     const bool aux_on = settings.to_aux && !channels.aux.failed;
@@ -190,18 +192,11 @@ bool channels_reach_stderr_terminal() {
            (settings.to_aux && host_on_stderr_terminal(channels.aux.handle));
 }
 
-uint8_t *channels_line_space() {
-    if (!channels.whole_lines) return channels.line;
-    if (settings.to_file) return block_output_space(channels.file_out);
-    uint8_t *const in_console = settings.to_console ? console_line_space() : nullptr;
-    return in_console != nullptr ? in_console : channels.line;
-}
-
 void channels_put_line(const uint8_t *line, size_t length) {
     if (!channels.whole_lines) {
         for (size_t i = 0; i < length; ++i) emit_char(line[i]);
         return;
     }
     if (settings.to_console) console_put_line(line, length);
-    if (settings.to_file) block_output_add(&channels.file_out, length);
+    if (settings.to_file) block_output_append(&channels.file_out, line, length);
 }

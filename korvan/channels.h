@@ -5,7 +5,6 @@
 #pragma once
 
 #include "block_output.h"
-#include "line_handover.h"
 #include "output_channel.h"
 #include "stream_plan.h"
 
@@ -22,7 +21,7 @@ struct OutputChannels {
     // socket in a run without pauses: whole lines go straight in. Other
     // files and devices get one write per character, so that the pacing
     // reaches them.
-    uint8_t file_block[FILE_BLOCK_SIZE + MAX_RECORD_LINE];
+    uint8_t file_block[FILE_BLOCK_SIZE];
     BlockOutput file_out;
     bool file_in_blocks;
     // In blocks, but written at each line's end: in a paced run, and beside
@@ -34,7 +33,6 @@ struct OutputChannels {
     // Set by channels_begin: no pause is set and no channel takes its
     // characters one at a time, so the record lines go whole into the blocks.
     bool whole_lines;
-    uint8_t line[MAX_RECORD_LINE]; // a record line built where no channel can take it in place
 };
 extern OutputChannels channels;
 
@@ -69,9 +67,9 @@ void aux_channel_start();
 bool aux_channel_close();
 
 // Decides, once the channels are open and the settings final, how the record
-// lines reach them: whole where the run allows it and the handover asks for
-// it, else one character at a time.
-void channels_begin(LineHandover handover);
+// lines reach them: whole where the run allows it, else one character at a
+// time.
+void channels_begin();
 
 // Whether the command line asked for a channel and none of them opened:
 // nothing would take the stream.
@@ -86,13 +84,9 @@ bool channels_stream_cut();
 // where a status line would tear the stream.
 bool channels_reach_stderr_terminal();
 
-// Room for one record line of up to MAX_RECORD_LINE characters: where the
-// file's block fills when the lines go whole into it, else at the end of the
-// console stream where it can be built in place, else a line of the
-// channels' own.
-uint8_t *channels_line_space();
-
-// Sends the record line built in the room channels_line_space gave.
+// Sends one record line: appended whole to the console's and the file's
+// blocks where the run allows it (whole_lines), else one character at a time
+// through emit_char.
 void channels_put_line(const uint8_t *line, size_t length);
 
 // Copies c to the console and the output file when they are on, takes the

@@ -2,8 +2,8 @@
 
 #include "channels.h"
 #include "console.h"
+#include "device_names.h"
 #include "host_diagnostics.h"
-#include "host_files.h"
 #include "host_standard_streams.h"
 #include "letter_case.h"
 #include "option_values.h"
@@ -348,7 +348,7 @@ void report_device_after_a(int word_count, char **words) {
     for (int i = 1; i < word_count; ++i) {
         const OptionWord option = take_option_word(word_count, words, &i);
         const char *const device =
-            option.typed[0] == '/' ? option.typed : host_device_path(option.typed);
+            option.typed[0] == '/' ? option.typed : device_path(option.typed);
         if (previous == 'A' && device != nullptr && refused_word(option)) {
             static char reason[16384];
             snprintf(reason, sizeof reason,
@@ -401,13 +401,13 @@ void report_missing_file_name(const OptionsRead &read) {
     report_problem(what, because);
 }
 
-void report_input_error(const char *name) {
-    if (errno != ENOENT || name[0] != '-') {
-        report_error(name);
+void report_input_error(const char *name, int reason) {
+    if (reason != ENOENT || name[0] != '-') {
+        report_problem(name, strerror(reason));
         return;
     }
     char because[256];
     snprintf(because, sizeof because, "%s (the first word is always the input file; %s)",
-             strerror(errno), HELP_POINTER);
+             strerror(reason), HELP_POINTER);
     report_problem(name, because);
 }

@@ -60,10 +60,10 @@ void report_refusal(const OptionsRead &read);
 // already.
 void report_missing_file_name(const OptionsRead &read);
 
-// Says why the input cannot be opened, from errno. A name that is not found
-// and begins with '-' was most likely meant as an option: the line says that
-// the first word is always the input.
-void report_input_error(const char *name);
+// Says why the input cannot be opened: reason is the errno of the failed
+// open. A name that is not found and begins with '-' was most likely meant
+// as an option: the line says that the first word is always the input.
+void report_input_error(const char *name, int reason);
 
 // The answers to --help (a summary of the options and a pointer to the
 // manual page) and to --version ("korvan 1.0.0"): plain lines, ended by LF

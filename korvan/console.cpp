@@ -1,11 +1,11 @@
 #include "console.h"
 
 #include "block_output.h"
+#include "host_diagnostics.h"
 #include "host_standard_streams.h"
 
 #include <cstdarg>
 #include <cstddef>
-#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -14,9 +14,8 @@ constexpr size_t CONSOLE_BUFFER_SIZE = 512;
 constexpr size_t CONSOLE_BLOCK_SIZE = size_t{256} * 1024;
 
 // The characters as they will be written, the carriage returns that line
-// feeds get already in place, with room past the largest block for a line
-// built in place.
-uint8_t console_block[CONSOLE_BLOCK_SIZE + CONSOLE_LINE_ROOM];
+// feeds get already in place.
+uint8_t console_block[CONSOLE_BLOCK_SIZE];
 OutputChannel standard_output = closed_channel("standard output");
 BlockOutput pending{&standard_output, console_block, CONSOLE_BUFFER_SIZE, 0};
 bool after_cr;     // the last character appended was a carriage return
@@ -29,10 +28,7 @@ bool is_terminal() {
     return terminal == 1;
 }
 
-void put_raw(uint8_t c) {
-    *block_output_space(pending) = c;
-    block_output_add(&pending, 1);
-}
+void put_raw(uint8_t c) { block_output_append(&pending, &c, 1); }
 
 void put_number(uint16_t value, unsigned base) {
     char digits[6];
@@ -55,6 +51,9 @@ void console_begin(int descriptor, bool by_lines) {
     line_open = false;
     terminal = -1;
     line_by_line = by_lines;
+    // On a shared terminal every line is written as it ends already; in a
+    // shared file or pipe what the console holds goes before each diagnostic.
+    report_after(!is_terminal() && console_shares_stderr() ? console_flush : nullptr);
 }
 
 int console_descriptor() { return standard_output.handle; }
@@ -73,20 +72,13 @@ void console_put(uint8_t c) {
     if (c == '\n' && (display || line_by_line)) console_flush();
 }
 
-uint8_t *console_line_space() {
-    if (standard_output.failed || is_terminal() || line_by_line) return nullptr;
-    return block_output_space(pending);
-}
-
 void console_put_line(const uint8_t *line, size_t length) {
     if (standard_output.failed) return;
-    if (is_terminal() || line_by_line || length > CONSOLE_LINE_ROOM) {
+    if (is_terminal() || line_by_line) {
         for (size_t i = 0; i < length; ++i) console_put(line[i]);
         return;
     }
-    uint8_t *const end = block_output_space(pending);
-    if (line != end) memcpy(end, line, length);
-    block_output_add(&pending, length);
+    block_output_append(&pending, line, length);
     after_cr = false;
     line_open = false;
 }

@@ -24,15 +24,11 @@ bool console_shares_stderr();
 // Appends one character.
 void console_put(uint8_t c);
 
-// Appends a record line, which ends in CR LF and holds no other CR or LF.
+// Appends a record line, which ends in CR LF and holds no other CR or LF:
+// copied whole where the console is redirected, else one character at a time
+// as console_put takes it (a terminal's line feed gets its carriage return,
+// and with by_lines the line is written as it ends).
 void console_put_line(const uint8_t *line, size_t length);
-
-// Where a record line of up to CONSOLE_LINE_ROOM characters can be built in
-// place at the end of the stream, to be appended by console_put_line; nullptr
-// on a terminal, which needs a carriage return inserted, or once the console
-// is dropped.
-constexpr size_t CONSOLE_LINE_ROOM = 4096;
-uint8_t *console_line_space();
 
 // Prints a message: %x is a 16-bit value in upper-case hexadecimal, %d a
 // 16-bit value as a signed decimal number, %s a text.

@@ -20,6 +20,7 @@ uint16_t byte_position; // input bytes read since the skip; low bit is the parit
 bool input_exhausted;   // a read found the end of the input or an error
 
 uint8_t record_data[MAX_RECORD_BYTES];
+uint8_t record_line[MAX_RECORD_LINE]; // the line being built
 
 // Where the next data byte would lie were addresses not cut to 16 bits;
 // counted until the first byte past FFFF has been reported.
@@ -89,8 +90,7 @@ const uint8_t *select_bytes(int16_t count, uint16_t *n) {
 
 // Builds one record line at `at` and returns its end: ':', the length (n
 // modulo 256), the address, the type, the n data bytes, the checksum, CR LF.
-// Adds the data bytes to data_sum. Both ways the stream leaves the encoder
-// take their lines from here.
+// Adds the data bytes to data_sum.
 uint8_t *encode_record(uint8_t *at, uint8_t type, uint16_t address, const uint8_t *data,
                        uint16_t n) {
     const uint8_t head[4] = {low_byte(n), high_byte(address), low_byte(address), type};
@@ -122,9 +122,8 @@ void put_record(const uint8_t *data, uint16_t n) {
     const uint8_t type = n > 0 ? 0x00 : 0x01;
     // Every byte of the record is read and the line built before its first
     // character goes out, so that the length can lead the record.
-    uint8_t *const line = channels_line_space();
-    const uint8_t *const end = encode_record(line, type, address, data, n);
-    channels_put_line(line, static_cast<size_t>(end - line));
+    const uint8_t *const end = encode_record(record_line, type, address, data, n);
+    channels_put_line(record_line, static_cast<size_t>(end - record_line));
     if (n > 0) settings.load_address = static_cast<uint16_t>(settings.load_address + n);
 }
 

@@ -1,5 +1,6 @@
 #include "host_error_stream.h"
 
+#include "host_files.h"
 #include "host_terminals.h"
 
 #include <algorithm>
@@ -55,11 +56,7 @@ void choose_way() {
         way = sent;
         return;
     }
-    constexpr int open_flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-    int fd = open("/proc/self/fd/2", open_flags);
-    char name[256];
-    if (fd < 0 && terminal && ttyname_r(STDERR_FILENO, name, sizeof name) == 0)
-        fd = open(name, open_flags);
+    const int fd = host_stderr_open_again();
     quick_fd = fd;
     way = fd >= 0 ? reopened : polled;
 }
@@ -115,11 +112,7 @@ size_t write_now(const char *bytes, size_t count) {
 // Waits until standard error can take more; false when it cannot be waited
 // for.
 bool wait_for_room() {
-    pollfd ready{way == reopened ? static_cast<int>(quick_fd) : STDERR_FILENO, POLLOUT, 0};
-    int got;
-    while ((got = poll(&ready, 1, -1)) < 0 && errno == EINTR) {
-    }
-    return got > 0;
+    return host_wait_writable(way == reopened ? static_cast<int>(quick_fd) : STDERR_FILENO);
 }
 
 void block_signals(sigset_t *before) {
@@ -198,11 +191,18 @@ void host_error_write_held() {
 
 void host_error_keep_order(int handle) {
     if (held_from == held_to) return;
-    struct stat at, err;
     if (handle == STDERR_FILENO || host_same_terminal(handle, STDERR_FILENO) ||
-        (fstat(handle, &at) == 0 && fstat(STDERR_FILENO, &err) == 0 && at.st_dev == err.st_dev &&
-         at.st_ino == err.st_ino))
+        host_same_file(handle, STDERR_FILENO, ANY_KIND))
         host_error_write_held();
+}
+
+int host_stderr_open_again() {
+    constexpr int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    int fd = open("/proc/self/fd/2", flags);
+    char name[256];
+    if (fd < 0 && isatty(STDERR_FILENO) == 1 && ttyname_r(STDERR_FILENO, name, sizeof name) == 0)
+        fd = open(name, flags); // without /proc
+    return fd;
 }
 
 bool host_error_write_held_at_once() {

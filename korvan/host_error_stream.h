@@ -33,3 +33,9 @@ void host_error_keep_order(int handle);
 // drops the rest: for the ending signals' handler (it is
 // async-signal-safe). True when nothing was left held back.
 bool host_error_write_held_at_once();
+
+// Standard error opened once more, non-blocking, on an open file description
+// of its own, so that it can be written without waiting while standard error
+// itself is left as the shell handed it over: through /proc, or for a
+// terminal without /proc by its name. -1 when it cannot be opened again.
+int host_stderr_open_again();

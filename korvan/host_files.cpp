@@ -1,7 +1,5 @@
 #include "host_files.h"
 
-#include "letter_case.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,11 +12,6 @@
 
 namespace {
 
-const char *getenv_or(const char *name, const char *fallback) {
-    const char *value = getenv(name);
-    return value != nullptr && *value != '\0' ? value : fallback;
-}
-
 // Opens without becoming the controlling terminal and, for a serial line,
 // without waiting for its carrier.
 int open_device(const char *path, int flags) {
@@ -27,9 +20,9 @@ int open_device(const char *path, int flags) {
     return fd;
 }
 
-// Waits until the descriptor can take more; false, with errno saying why,
-// when it cannot be waited for.
-bool wait_writable(int handle) {
+} // namespace
+
+bool host_wait_writable(int handle) {
     pollfd ready{handle, POLLOUT, 0};
     int got;
     while ((got = poll(&ready, 1, -1)) < 0 && errno == EINTR) {
@@ -37,52 +30,18 @@ bool wait_writable(int handle) {
     return got > 0;
 }
 
-} // namespace
+const char *host_environment(const char *name) { return getenv(name); }
 
-namespace {
-
-// A DOS device name: the host device it stands for and what that is.
-struct Device {
-    const char *path;
-    const char *kind;
-};
-
-// The device that name stands for; a path of nullptr for a disk file.
-Device device_of(const char *name) {
-    // The longest device name, COM1 or LPT1, with its colon.
-    size_t n = strlen(name);
-    if (n > 5) return {nullptr, nullptr};
-    char upper[6];
-    for (size_t i = 0; i < n; ++i) upper[i] = to_upper(name[i]);
-    if (n > 0 && upper[n - 1] == ':') --n;
-    upper[n] = '\0';
-
-    if (strcmp(upper, "NUL") == 0) return {"/dev/null", "the null device"};
-    if (strcmp(upper, "CON") == 0) return {"/dev/tty", "the terminal"};
-    if (strcmp(upper, "AUX") == 0 || strcmp(upper, "COM1") == 0)
-        return {getenv_or("KORVAN_AUX", "/dev/ttyS0"), "the serial device"};
-    if (strcmp(upper, "PRN") == 0 || strcmp(upper, "LPT1") == 0)
-        return {getenv_or("KORVAN_PRN", "/dev/lp0"), "the printer"};
-    return {nullptr, nullptr};
-}
-
-} // namespace
-
-const char *host_device_path(const char *name) { return device_of(name).path; }
-
-bool host_device_hides_file(const char *name, char *note, size_t size) {
-    const Device device = device_of(name);
+bool host_name_exists(const char *name, bool *folder) {
     struct stat st;
-    if (device.path == nullptr || stat(name, &st) != 0) return false;
-    snprintf(note, size, "%s is %s %s (./%s names the %s)", name, device.kind, device.path, name,
-             S_ISDIR(st.st_mode) ? "folder" : "file");
+    if (stat(name, &st) != 0) return false;
+    *folder = S_ISDIR(st.st_mode);
     return true;
 }
 
-int host_open_input(const char *name) {
-    const char *device = host_device_path(name);
-    const int fd = device != nullptr ? open_device(device, O_RDONLY)
-                                     : open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+int host_open_input(const char *path, bool device) {
+    const int fd =
+        device ? open_device(path, O_RDONLY) : open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
     // A folder opens for reading, but its first read fails: it is refused
     // here, before any channel is touched.
     struct stat st;
@@ -94,11 +53,10 @@ int host_open_input(const char *name) {
     return fd;
 }
 
-int host_open_output(const char *name, unsigned mode) {
-    const char *device = host_device_path(name);
-    return device != nullptr
-               ? open_device(device, O_WRONLY)
-               : open(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(mode));
+int host_open_output(const char *path, bool device, unsigned mode) {
+    return device
+               ? open_device(path, O_WRONLY)
+               : open(path, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(mode));
 }
 
 unsigned host_output_mode(int input) {
@@ -109,32 +67,28 @@ unsigned host_output_mode(int input) {
 
 namespace {
 
-// Whether the two are one regular file, pipe or FIFO.
-bool same_one_way_file(const struct stat &a, const struct stat &b) {
-    const bool one_way = S_ISREG(a.st_mode) || S_ISFIFO(a.st_mode);
-    return one_way && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The host path that a file or device name stands for.
-const char *host_path(const char *name) {
-    const char *device = host_device_path(name);
-    return device != nullptr ? device : name;
+// Whether the two are one file (the same device and inode), of a kind that
+// counts.
+bool same_file(const struct stat &a, const struct stat &b, FileKinds kinds) {
+    const unsigned kind = S_ISREG(a.st_mode)    ? REGULAR_FILES
+                          : S_ISFIFO(a.st_mode) ? PIPES_AND_FIFOS
+                                                : OTHER_KINDS;
+    return (kinds & kind) != 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 } // namespace
 
-bool host_same_file(int handle, int other) {
+bool host_same_file(int handle, int other, FileKinds kinds) {
     struct stat a, b;
-    return fstat(handle, &a) == 0 && fstat(other, &b) == 0 && same_one_way_file(a, b);
+    return fstat(handle, &a) == 0 && fstat(other, &b) == 0 && same_file(a, b, kinds);
 }
 
-bool host_name_is_file_of(const char *name, int handle) {
+bool host_name_is_file_of(const char *path, int handle, FileKinds kinds) {
     struct stat a, b;
-    return stat(host_path(name), &a) == 0 && fstat(handle, &b) == 0 && same_one_way_file(a, b);
+    return stat(path, &a) == 0 && fstat(handle, &b) == 0 && same_file(a, b, kinds);
 }
 
-int host_standard_stream_named(const char *name) {
-    const char *const path = host_path(name);
+int host_standard_stream_named(const char *path) {
     struct stat named, null_device;
     const bool leads = stat(path, &named) == 0;
     const bool is_null = stat("/dev/null", &null_device) == 0 && leads && S_ISCHR(named.st_mode) &&
@@ -147,9 +101,7 @@ int host_standard_stream_named(const char *name) {
         for (const char *standard : names[fd - STDOUT_FILENO])
             if (strcmp(path, standard) == 0) return fd;
         struct stat st;
-        if (leads && !is_null && fstat(fd, &st) == 0 && st.st_dev == named.st_dev &&
-            st.st_ino == named.st_ino)
-            return fd;
+        if (leads && !is_null && fstat(fd, &st) == 0 && same_file(named, st, ANY_KIND)) return fd;
     }
     return 0;
 }
@@ -198,7 +150,7 @@ bool host_write(int handle, const uint8_t *bytes, size_t count) {
             // A descriptor that the caller left non-blocking (a pipe to a
             // slow reader, a shared terminal) is full for now, not broken:
             // wait until it takes more.
-            if (errno == EAGAIN && wait_writable(handle)) continue;
+            if (errno == EAGAIN && host_wait_writable(handle)) continue;
             return false;
         }
         bytes += put;

@@ -5,27 +5,23 @@
 #include <cstddef>
 #include <cstdint>
 
-// The host device that a DOS device name (CON, AUX, COM1, LPT1, PRN, NUL, in
-// any case, with or without a trailing colon) stands for; nullptr for a name
-// that is a disk file. An empty KORVAN_AUX or KORVAN_PRN counts as unset.
-const char *host_device_path(const char *name);
+// A variable of the process's environment; nullptr when it is unset.
+const char *host_environment(const char *name);
 
-// Whether name, as typed, is a DOS device name that also names an existing
-// file or folder in the current folder, which the device hides; if so, note
-// (of size bytes) says which device it is and how to reach the file:
-// "nul is the null device /dev/null (./nul names the file)", or "the
-// folder".
-bool host_device_hides_file(const char *name, char *note, size_t size);
+// Whether a file or folder of that name exists; *folder says which.
+bool host_name_exists(const char *name, bool *folder);
 
-// Opens a file or device name for reading; returns a descriptor, or -1 with
-// errno saying why. A folder is refused (EISDIR).
-int host_open_input(const char *name);
+// Opens a path for reading; device: the path is the device that a DOS
+// device name stands for. Returns a descriptor, or -1 with errno saying why.
+// A folder is refused (EISDIR).
+int host_open_input(const char *path, bool device);
 
-// Opens a file or device name for writing without emptying it: a disk file
-// that does not exist is created with mode (under the umask); one that exists
-// keeps its own; a device name never creates a file, so its host path must
-// exist. Returns a descriptor, or -1 with errno saying why.
-int host_open_output(const char *name, unsigned mode = 0666);
+// Opens a path for writing without emptying it: a disk file that does not
+// exist is created with mode (under the umask), one that exists keeps its
+// own; the device that a DOS device name stands for (device) never creates
+// a file, so its path must exist. Returns a descriptor, or -1 with errno
+// saying why.
+int host_open_output(const char *path, bool device, unsigned mode = 0666);
 
 // The mode a new output file gets from the input it is made of, so that it
 // is never more readable than the input and always readable and writable by
@@ -34,22 +30,31 @@ int host_open_output(const char *name, unsigned mode = 0666);
 // device, which have no such bits to keep.
 unsigned host_output_mode(int input);
 
-// Whether the two descriptors are one and the same regular file, pipe or
-// FIFO (the same device and inode): what is written to one would be read
-// from the other. A terminal or a socket carries two directions and is
-// never the same file.
-bool host_same_file(int handle, int other);
+// The kinds of file that a same-file test counts; each caller says which.
+enum FileKinds : unsigned {
+    REGULAR_FILES = 1u << 0,
+    PIPES_AND_FIFOS = 1u << 1,
+    OTHER_KINDS = 1u << 2, // devices, sockets and the rest
+    // Where written to one the bytes would be read from the other. A terminal
+    // or a socket carries two directions and is never the same file for that.
+    ONE_WAY_FILES = REGULAR_FILES | PIPES_AND_FIFOS,
+    ANY_KIND = REGULAR_FILES | PIPES_AND_FIFOS | OTHER_KINDS,
+};
 
-// The same test for the file or device that a name stands for, looked up
-// without opening it; false when the name leads nowhere.
-bool host_name_is_file_of(const char *name, int handle);
+// Whether the two descriptors are one and the same file (the same device
+// and inode), of one of the kinds given.
+bool host_same_file(int handle, int other, FileKinds kinds);
 
-// Which of standard output (1) and standard error (2) a name for F stands
-// for: /dev/stdout, /dev/fd/1 and /proc/self/fd/1 (and the same for 2), or
-// a name that leads to the very file, pipe or terminal the descriptor is;
-// 0 for neither. The null device keeps nothing, so a name for it is not
-// taken as the standard stream that /dev/null stands in for.
-int host_standard_stream_named(const char *name);
+// The same test for the file or device at a path, looked up without opening
+// it; false when the path leads nowhere.
+bool host_name_is_file_of(const char *path, int handle, FileKinds kinds);
+
+// Which of standard output (1) and standard error (2) the host path of a
+// name for F stands for: /dev/stdout, /dev/fd/1 and /proc/self/fd/1 (and
+// the same for 2), or a path that leads to the very file, pipe or terminal
+// the descriptor is; 0 for neither. The null device keeps nothing, so a path
+// to it is not taken as the standard stream that /dev/null stands in for.
+int host_standard_stream_named(const char *path);
 
 // A second descriptor for the open file of handle, with its offset shared;
 // -1 with errno saying why.
@@ -74,6 +79,10 @@ long long host_file_offset(int handle);
 // Cuts a regular file to its first length bytes; false, with errno saying
 // why, on an error.
 bool host_cut_file(int handle, long long length);
+
+// Waits until the descriptor can take more; false, with errno saying why,
+// when it cannot be waited for.
+bool host_wait_writable(int handle);
 
 // Reads up to count bytes: the number read, 0 at end of file, -1 on an error.
 long host_read(int handle, uint8_t *bytes, size_t count);

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 bool host_start() {
@@ -31,11 +30,7 @@ bool host_start() {
 bool host_is_terminal(int handle) { return isatty(handle) == 1; }
 
 bool host_shares_stderr(int handle) {
-    struct stat out, err;
-    if (fstat(handle, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 && out.st_dev == err.st_dev &&
-        out.st_ino == err.st_ino)
-        return true;
-    return host_on_stderr_terminal(handle);
+    return host_same_file(handle, STDERR_FILENO, ANY_KIND) || host_on_stderr_terminal(handle);
 }
 
 int host_stderr_set_aside() {

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
-#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,7 +13,7 @@ namespace {
 
 // Standard error's terminal opened once more, on its own open file
 // description, so that it can be written without waiting while standard
-// error itself is left as the shell handed it over. Atomic, since the stop
+// error itself is left as the shell handed it over. Atomic, since the ending
 // signals' handler erases the line too.
 std::atomic<int> status_fd = -1;
 std::atomic<size_t> status_shown; // characters of the line on the terminal now
@@ -47,11 +46,7 @@ size_t erasure(char *into) {
 
 bool host_status_line_open() {
     if (isatty(STDERR_FILENO) != 1) return false;
-    constexpr int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-    status_fd = open("/proc/self/fd/2", flags);
-    char name[256];
-    if (status_fd < 0 && ttyname_r(STDERR_FILENO, name, sizeof name) == 0)
-        status_fd = open(name, flags); // without /proc
+    status_fd = host_stderr_open_again();
     status_shown = 0;
     return status_fd >= 0;
 }
@@ -71,7 +66,7 @@ void host_status_line_show(const char *text) {
     for (; *text != '\0' && n <= width; ++text) line[n++] = *text;
     const size_t length = n - 1;
     n += blank_status(line + n, length, false);
-    // A stop signal may erase the line while it is being drawn: it then
+    // An ending signal may erase the line while it is being drawn: it then
     // covers the longer of the old and the new line.
     if (length > status_shown) status_shown = length;
     write_status(line, n);

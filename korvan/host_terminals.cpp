@@ -14,7 +14,7 @@ namespace {
 
 // The terminals set raw for the run, one for each output channel, with the
 // settings they had before. A slot is taken when its handle is 0 or more;
-// the settings are in place before the handle is, so that the stop signals'
+// the settings are in place before the handle is, so that the ending signals'
 // handler never puts back a half-written copy.
 struct SavedLine {
     volatile sig_atomic_t handle;
@@ -50,7 +50,10 @@ bool host_on_stderr_terminal(int handle) { return host_same_terminal(handle, STD
 
 bool host_line_make_raw(int handle) {
     termios settings;
-    if (tcgetattr(handle, &settings) != 0) return errno == ENOTTY;
+    // A descriptor that is no terminal answers ENOTTY, or EINVAL from a
+    // driver that takes no terminal requests at all (a block device, some
+    // printers): nothing to set raw.
+    if (tcgetattr(handle, &settings) != 0) return errno == ENOTTY || errno == EINVAL;
     if (tcgetsid(handle) == getsid(0) || host_same_terminal(handle, STDOUT_FILENO) ||
         host_same_terminal(handle, STDERR_FILENO))
         return true;
@@ -77,6 +80,8 @@ bool host_line_make_raw(int handle) {
     }
     return true;
 }
+
+bool host_line_is_raw(int handle) { return saved_line(handle) != nullptr; }
 
 bool host_line_restore(int handle) {
     SavedLine *const line = saved_line(handle);

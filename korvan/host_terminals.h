@@ -17,8 +17,13 @@ bool host_on_stderr_terminal(int handle);
 // they were set. Anything else (a file, a printer, a FIFO, the user's own
 // terminal) is left as it is. Room for two terminals, one for each output
 // channel. False, with errno saying why, for a terminal whose settings could
-// not be read or set.
+// not be read or set; a descriptor whose settings query says it is no
+// terminal (ENOTTY, or EINVAL as block devices and some printers answer) is
+// none.
 bool host_line_make_raw(int handle);
+
+// Whether host_line_make_raw set the terminal raw and saved its settings.
+bool host_line_is_raw(int handle);
 
 // Waits until the terminal has sent everything written to it, then puts back
 // the settings that host_line_make_raw saved, even when the wait failed.
@@ -26,5 +31,5 @@ bool host_line_make_raw(int handle);
 bool host_line_restore(int handle);
 
 // Puts back every saved terminal's settings at once, without waiting for
-// its output: for the stop signals' handler (it is async-signal-safe).
+// its output: for the ending signals' handler (it is async-signal-safe).
 void host_lines_put_back();

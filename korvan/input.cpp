@@ -1,7 +1,10 @@
 #include "input.h"
 
+#include "device_names.h"
 #include "host_diagnostics.h"
 #include "host_files.h"
+
+#include <cerrno>
 
 namespace {
 
@@ -38,11 +41,12 @@ __attribute__((noinline)) long read_block() {
 
 } // namespace
 
-bool input_open(const char *name) {
+bool input_open(const char *name, int *reason) {
     input_name = name;
     input_next = input_count = 0;
     read_failed = read_ended = false;
-    input_fd = host_open_input(name);
+    input_fd = host_open_input(path_of(name), device_path(name) != nullptr);
+    if (input_fd < 0) *reason = errno;
     return input_fd >= 0;
 }
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 // Opens a file or device name as the input and starts
-// reading it from its first byte; false, with errno saying why, when it
-// cannot be opened. The name is used in diagnostics.
-bool input_open(const char *name);
+// reading it from its first byte; false, with *reason set to the errno that
+// says why, when it cannot be opened. The name is used in diagnostics.
+bool input_open(const char *name, int *reason);
 
 // Hands out the next bytes of the input in place, at most `most` (1 or more) of
 // them and never more than the block holds, reading the next block when the one in

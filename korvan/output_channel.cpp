@@ -1,9 +1,9 @@
 #include "output_channel.h"
 
 #include "host_diagnostics.h"
+#include "host_ending_signals.h"
 #include "host_error_stream.h"
 #include "host_files.h"
-#include "host_stop_signals.h"
 
 #include <cerrno>
 #include <csignal>
@@ -43,7 +43,9 @@ void channel_put(OutputChannel *channel, const uint8_t *bytes, size_t count) {
     if (channel->whole_lines_kept) cut_to_whole_lines(*channel, bytes, count);
     errno = reason;
     if (errno == EPIPE && channel->no_other_taker) host_end_by_signal(SIGPIPE);
-    report_error(channel->label);
+    // Failed before the report, which writes out the console first: a
+    // console that failed is not written again.
     channel->failed = true;
     channel->failure = reason;
+    report_error(channel->label);
 }

@@ -1,8 +1,8 @@
 #include "progress.h"
 
 #include "host_clock.h"
+#include "host_ending_signals.h"
 #include "host_status_line.h"
-#include "host_stop_signals.h"
 
 #include <climits>
 #include <cstdio>
@@ -81,9 +81,10 @@ void progress_begin(const StreamPlan *stream, bool sending) {
         units_left = plan.pause_units;
     }
     done_word = sending ? "Sent" : "Paced";
-    host_catch_stop_signals();
+    host_catch_ending_signals();
     if (!host_status_line_open()) return;
     progress_shown = true;
+    host_lower_soft_cpu_limit();
     started_ns = next_draw_ns = host_clock_ns();
     sent = 0;
 }

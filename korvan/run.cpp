@@ -3,6 +3,7 @@
 #include "channels.h"
 #include "command_line.h"
 #include "console.h"
+#include "device_names.h"
 #include "encoder.h"
 #include "host_diagnostics.h"
 #include "host_files.h"
@@ -32,7 +33,7 @@ int finish_run(bool complete) {
 // although a file or folder of that name lies in the current folder.
 void say_hidden_file(const char *name) {
     static char note[8192];
-    if (host_device_hides_file(name, note, sizeof note)) report_problem(note, nullptr);
+    if (device_hides_file(name, note, sizeof note)) report_problem(note, nullptr);
 }
 
 // Opens the output file; false, reported, when it cannot be used.
@@ -82,8 +83,8 @@ void place_console(int named) {
 // standard error unless that is the input too. named: the standard stream
 // that F names, if any.
 bool outputs_clear_of_input(const char *input, int named) {
-    const bool out = host_name_is_file_of(input, STDOUT_FILENO);
-    const bool err = host_name_is_file_of(input, STDERR_FILENO);
+    const bool out = host_name_is_file_of(path_of(input), STDOUT_FILENO, ONE_WAY_FILES);
+    const bool err = host_name_is_file_of(path_of(input), STDERR_FILENO, ONE_WAY_FILES);
     if (!out && !(err && named != 0)) return true;
     if (!err) {
         static char reason[8192];
@@ -120,11 +121,11 @@ void report_stream_end(const StreamEnd &end, uint16_t skip, bool name_missing) {
 
 } // namespace
 
-int run_conversion(int word_count, char **words, LineHandover handover) {
+int run_conversion(int word_count, char **words) {
     if (!host_start()) return 1;
     reset_settings();
     const char *const file_name = last_file_name(word_count, words);
-    const int named = file_name != nullptr ? host_standard_stream_named(file_name) : 0;
+    const int named = file_name != nullptr ? host_standard_stream_named(path_of(file_name)) : 0;
     if (word_count > 0 && !outputs_clear_of_input(words[0], named)) return 1;
     place_console(named);
 
@@ -145,8 +146,9 @@ int run_conversion(int word_count, char **words, LineHandover handover) {
     if (stream_paced() || settings.to_aux) console_write_each_line();
 
     say_hidden_file(settings.input_name);
-    if (!input_open(settings.input_name)) {
-        report_input_error(settings.input_name);
+    int reason = 0;
+    if (!input_open(settings.input_name, &reason)) {
+        report_input_error(settings.input_name, reason);
         console_print("\nCan't find %s", settings.input_name);
         return finish_run(false);
     }
@@ -164,7 +166,7 @@ int run_conversion(int word_count, char **words, LineHandover handover) {
         return finish_run(false);
     }
 
-    channels_begin(handover);
+    channels_begin();
     begin_progress();
     const uint16_t skip = settings.skip_count;
     const StreamEnd end = convert_stream();

@@ -2,10 +2,8 @@
 // of the fuzz input choose the settings; the rest is the image. The stream
 // written to the file channel is parsed back: every record well formed, its
 // checksum right, its data the selected bytes at consecutive addresses, one
-// end record when one is wanted, and one 0x1A at the very end. The stream is
-// made twice, with whole record lines and with single characters through
-// emit_char, and both must be the same; and the progress line's plan, made
-// beforehand, counts exactly its characters.
+// end record when one is wanted, and one 0x1A at the very end; and the
+// progress line's plan, made beforehand, counts exactly its characters.
 #include "channels.h"
 #include "command_line.h"
 #include "encoder.h"
@@ -96,18 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     CHECK(read_options(static_cast<int>(argv.size()), argv.data()).refusal == Refusal::none);
     const StreamPlan plan = plan_stream(static_cast<long long>(image.size()), settings);
 
-    const auto convert = [&](LineHandover handover) {
-        const int stream_file = memfd_create("output", 0);
-        words.back() = "/proc/self/fd/" + std::to_string(stream_file);
-        point();
-        CHECK(run_conversion(static_cast<int>(argv.size()), argv.data(), handover) == 0);
-        std::string stream = read_all(stream_file);
-        close(stream_file);
-        return stream;
-    };
-    const std::string stream = convert(LineHandover::whole_lines);
+    const int stream_file = memfd_create("output", 0);
+    words.back() = "/proc/self/fd/" + std::to_string(stream_file);
+    point();
+    CHECK(run_conversion(static_cast<int>(argv.size()), argv.data()) == 0);
     CHECK(channels.whole_lines);
-    CHECK(convert(LineHandover::characters) == stream);
+    const std::string stream = read_all(stream_file);
+    close(stream_file);
     close(image_file);
 
     // What the records must hold.

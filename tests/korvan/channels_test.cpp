@@ -276,6 +276,22 @@ TEST_F(Channels, FullDiskIsReportedWithStatusOne) {
     EXPECT_EQ(r.status, 1);
 }
 
+// Once its only channel has failed, nothing takes the stream: the rest of the
+// record under way is not paced, however short the pause (W and M 1, 100 us),
+// as the clock library that counts the sleeps shows.
+TEST_F(Channels, StreamThatNothingTakesIsNotPaced) {
+    dir.write("big.bin", random_image(255));
+    RunOptions options;
+    options.env = {"LD_PRELOAD=" CLOCK_SHIM, "ASAN_OPTIONS=verify_asan_link_order=0",
+                   "KORVAN_CLOCK_REPORT=" + dir.file("clock.txt")};
+    const RunResult r =
+        korvan(dir, {"big.bin", "B", "255", "W", "1", "M", "1", "F", "/dev/full"}, options);
+    EXPECT_EQ(r.err, "korvan: /dev/full: No space left on device\n");
+    EXPECT_EQ(r.status, 1);
+    const std::string clock = dir.read("clock.txt");
+    EXPECT_EQ(clock.substr(0, clock.find(" invalid")), "sleeps 0");
+}
+
 // A run without pauses writes the file and a redirected console in large
 // blocks. A file that stops growing part way (a size limit, whose signal
 // the program ignores so that the write fails instead) is reported once; it

@@ -480,10 +480,14 @@ TEST_F(CommandLine, NotesAreSaidWhereverStandardOutputGoes) {
     RunResult noted = korvan(dir, {"blink.bin", "out.hex"});
     EXPECT_EQ(noted.out, plain.out);
     EXPECT_EQ(noted.status, plain.status);
+    // In one pipe with the console, the note comes after the option's echo.
     RunResult shared = korvan_script(dir, "\"$0\" blink.bin out.hex 2>&1 | cat");
-    EXPECT_EQ(shared.out, "korvan: out.hex: read as the option O (only the odd bytes); F out.hex "
-                          "names an output file\n" +
-                              plain.out);
+    const std::string echo = console("Doing only odd bytes\n");
+    const size_t after_echo = plain.out.find(echo) + echo.size();
+    EXPECT_EQ(shared.out, plain.out.substr(0, after_echo) +
+                              "korvan: out.hex: read as the option O (only the odd bytes); F "
+                              "out.hex names an output file\n" +
+                              plain.out.substr(after_echo));
     RunResult device = korvan_script(dir, "KORVAN_AUX=/nonexistent/aux \"$0\" blink.bin A "
                                           "/dev/ttyUSB0 2>&1 | cat");
     EXPECT_TRUE(device.out.ends_with(USAGE + "korvan: /dev/ttyUSB0: A takes no value; the device "

@@ -1,7 +1,7 @@
 // The host devices that the DOS device names stand for, with KORVAN_AUX and
 // KORVAN_PRN unset, empty and set: the mapping asked directly, so that no
 // device is opened, and the built program with a variable unset.
-#include "host_files.h"
+#include "device_names.h"
 #include "korvan_run.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ class EnvSetting {
 };
 
 std::string mapped(const char *name) {
-    const char *path = host_device_path(name);
+    const char *path = device_path(name);
     return path != nullptr ? path : "(disk file)";
 }
 

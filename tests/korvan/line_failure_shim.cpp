@@ -2,7 +2,9 @@
 // fail as a broken or vanished serial port would: KORVAN_LINE_FAILURE says
 // which call fails with EIO: "read" (tcgetattr), "set" (the first
 // tcsetattr, which makes the line raw), "drain" (tcdrain) or "restore" (the
-// second tcsetattr, which puts the settings back). "interrupt" makes the
+// second tcsetattr, which puts the settings back). "no terminal" makes every
+// tcgetattr answer EINVAL, as a block device or a printer driver that takes
+// no terminal requests does. "interrupt" makes the
 // first tcdrain fail with EINTR instead, as a stop and a continue cutting into
 // the drain do; the later ones drain. A process that calls tcdrain more than
 // MAX_DRAINS times ends at once with status DRAINS_WITHOUT_END (99), so that
@@ -33,8 +35,8 @@ constexpr int DRAINS_WITHOUT_END = 99;
 } // namespace
 
 extern "C" int tcgetattr(int fd, termios *settings) {
-    if (failing("read")) {
-        errno = EIO;
+    if (failing("read") || failing("no terminal")) {
+        errno = failing("read") ? EIO : EINVAL;
         return -1;
     }
     return next<int (*)(int, termios *)>("tcgetattr")(fd, settings);

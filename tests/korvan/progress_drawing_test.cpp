@@ -12,7 +12,9 @@
 #include <cstring>
 #include <iostream>
 #include <regex>
+#include <sstream>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -185,6 +187,8 @@ TEST(ProgressDrawing, HoursShownAsHoursMinutesAndSeconds) {
         {"1200 bytes make 2908 characters; at W and M 32767 each waits 3.2767 s, 9528.6 s in all",
          1200, "W 32767 M 32767", "\rSent 0 of 2908 characters (0%), 0:00 elapsed, 2:38:49 left"},
         // One-byte records: 13 characters, then the CR's pause of 1 s.
+        {"59 records and the end record at M 10000: a minute", 59, "B 1 M 10000",
+         "\rSent 13 of 899 characters (1%), 0:00 elapsed, 1:00 left"},
         {"3598 records and the end record at M 10000: 3599 s", 3598, "B 1 M 10000",
          "\rSent 13 of 53984 characters (0%), 0:00 elapsed, 59:59 left"},
         {"3599 records and the end record at M 10000: 3600 s", 3599, "B 1 M 10000",
@@ -220,34 +224,27 @@ TEST(ProgressDrawing, HoursShownAsHoursMinutesAndSeconds) {
             }
         }
         RawPty terminal;
-        RunOptions options;
-        options.stderr_path = terminal.slave_name();
-        RunResult run;
-        // The pid is the program's own, so that the test's SIGTERM reaches it
-        // and not a wrapper that could die before passing it on; a sleeper
-        // that holds none of the run's pipes ends the program should the
-        // test fail to.
-        std::thread program([&] {
-            run = korvan_script(dir,
-                                "\"$0\" '" + image + "' F out.hex " + c.words +
-                                    " & p=$!; echo $p >pid; "
-                                    "(sleep 60; kill $p) </dev/null >/dev/null 2>&1 & wait $p",
-                                options);
-        });
+        // Started by this process, so that the test's SIGTERM reaches the
+        // program itself, and while it is not yet waited for its pid cannot
+        // be another process's.
+        std::vector<std::string> args{image, "F", "out.hex"};
+        std::istringstream words(c.words);
+        for (std::string word; words >> word;) args.push_back(word);
+        Launch how{.program = KORVAN_BIN, .args = args, .cwd = dir.path()};
+        how.err.path = terminal.slave_name();
+        const pid_t pid = launch(how);
+        ASSERT_GT(pid, 0);
         // The first drawing, up to the CR of the next one.
         std::string drawn;
         const auto deadline = std::chrono::steady_clock::now() + 30s;
         while (drawn.size() < c.first.size() && std::chrono::steady_clock::now() < deadline)
             drawn += joined(terminal.read_until('\0', 100ms));
-        std::string pid;
-        while (pid.empty() && std::chrono::steady_clock::now() < deadline) {
-            if (dir.exists("pid")) pid = dir.read("pid");
-            if (pid.empty()) std::this_thread::sleep_for(10ms);
-        }
-        if (!pid.empty()) kill(std::stoi(pid), SIGTERM);
-        program.join();
+        kill(pid, SIGTERM);
+        int status = 0;
+        EXPECT_EQ(waitpid(pid, &status, 0), pid);
         if (c.folder != nullptr) unlink(image.c_str());
         EXPECT_EQ(drawn.substr(0, drawn.find('\r', 1)), c.first);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     }
 }
 

@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -212,6 +213,79 @@ TEST_F(SerialLine, LineSettingsThatFailAreReportedWithStatusOne) {
     }
 }
 
+// A driver that takes no terminal requests at all answers the settings query
+// with EINVAL instead of ENOTTY: a block device, some printers. It is no
+// terminal, not a terminal whose settings cannot be read: the run says
+// nothing, leaves the device as it is and ends with status 0. Played here by
+// a library that makes every settings query answer so, for F's file and for
+// the serial device.
+TEST_F(SerialLine, DeviceThatTakesNoTerminalRequestsIsNoFailedTerminal) {
+    ASSERT_EQ(korvan(dir, {"in.bin", "F", "ref.hex"}).status, 0);
+    const std::string stream = dir.read("ref.hex");
+    for (const bool on_aux : {false, true}) {
+        SCOPED_TRACE(on_aux ? "A" : "F");
+        DefaultPty line;
+        const termios before = line.settings();
+        RunOptions options = aux_on(line);
+        options.env.insert(options.env.end(),
+                           {"LD_PRELOAD=" LINE_FAILURE_SHIM, "KORVAN_LINE_FAILURE=no terminal",
+                            "ASAN_OPTIONS=verify_asan_link_order=0"});
+        const std::vector<std::string> args =
+            on_aux ? std::vector<std::string>{"in.bin", "A", "F", "out.hex"}
+                   : std::vector<std::string>{"in.bin", "F", "out.hex"};
+        RunResult r;
+        std::thread run([&] { r = korvan(dir, args, options); });
+        const Received got = on_aux ? receive_until_end(line) : Received{};
+        run.join();
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(dir.read("out.hex"), stream);
+        // Taken as no terminal, the line is written at its own settings.
+        if (on_aux) {
+            EXPECT_EQ(got.bytes, mapped(stream));
+        }
+        expect_same_settings(before, line.settings());
+    }
+}
+
+// A loop device over a scratch image, detached again at the end; none where
+// the machine does not let the test set one up (no root, no loop driver).
+class LoopDevice {
+  public:
+    explicit LoopDevice(const std::string &image) {
+        FILE *const out = popen(("losetup -f --show '" + image + "' 2>/dev/null").c_str(), "r");
+        if (out == nullptr) return;
+        char name[256] = "";
+        if (fgets(name, sizeof name, out) != nullptr) name_ = name;
+        if (pclose(out) != 0) name_.clear();
+        if (!name_.empty() && name_.back() == '\n') name_.pop_back();
+    }
+    ~LoopDevice() {
+        if (!name_.empty()) (void)!system(("losetup -d '" + name_ + "'").c_str());
+    }
+    LoopDevice(const LoopDevice &) = delete;
+    LoopDevice &operator=(const LoopDevice &) = delete;
+    const std::string &name() const { return name_; }
+
+  private:
+    std::string name_;
+};
+
+// The same on a real block device: F takes the stream as on a file, nothing
+// said, status 0.
+TEST_F(SerialLine, BlockDeviceTakesTheStreamWithNothingSaid) {
+    ASSERT_EQ(korvan(dir, {"in.bin", "F", "ref.hex"}).status, 0);
+    const std::string stream = dir.read("ref.hex");
+    dir.write("image", std::string(size_t{64} * 1024, '\0'));
+    const LoopDevice loop(dir.file("image"));
+    if (loop.name().empty()) GTEST_SKIP() << "no loop device can be set up here (losetup -f)";
+    const RunResult r = korvan(dir, {"in.bin", "F", loop.name()});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Sending output to " + loop.name()), std::string::npos) << r.out;
+    EXPECT_EQ(read_file(loop.name()).substr(0, stream.size()), stream);
+}
+
 // A stop and a continue during the drain at the end of a paced send cut into
 // tcdrain with EINTR: the drain is taken again and the run ends at once, the
 // line drained and put back, with nothing said. The library ends a process
@@ -355,6 +429,82 @@ TEST_F(SerialLine, ACpuTimeLimitEndsTheSendWithTheLinePutBack) {
     }
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) << status;
     expect_same_settings(before, aux.settings());
+}
+
+// The soft CPU limit is lowered only once there is something to put back at
+// the end, a terminal set raw or the progress line shown; a run that prepares
+// other channels only (a file, a FIFO) keeps the limit it was given, and a
+// hard limit of one second cannot be lowered. Each run is looked at once its
+// first bytes have arrived, by then its channels are prepared and its
+// progress line shown.
+TEST_F(SerialLine, TheSoftCpuLimitIsLoweredOnlyWithSomethingToPutBack) {
+    enum Watch { fifo, file, line, progress_line };
+    const struct Case {
+        const char *what;
+        std::vector<std::string> args; // "LINE" stands for the terminal's name
+        Watch watch;                   // where the first bytes arrive
+        rlim_t limit;                  // the soft and hard limit the run is given
+        rlim_t soft;                   // the soft limit during the run
+    } cases[] = {
+        {"F on a FIFO", {"/dev/zero", "F", "fifo"}, fifo, 3, 3},
+        {"a paced F on a file", {"/dev/zero", "F", "out.hex", "W", "1"}, file, 3, 3},
+        {"the serial device", {"/dev/zero", "A", "W", "1"}, line, 3, 2},
+        {"F on a terminal", {"/dev/zero", "F", "LINE", "W", "1"}, line, 3, 2},
+        {"the progress line", {"/dev/zero", "W", "10"}, progress_line, 3, 2},
+        {"a hard limit of one second", {"/dev/zero", "A", "W", "1"}, line, 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DefaultPty terminal;
+        std::vector<std::string> args = c.args;
+        for (std::string &a : args)
+            if (a == "LINE") a = terminal.slave_name();
+        int reader = -1;
+        if (c.watch == fifo) {
+            unlink(dir.file("fifo").c_str());
+            ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+            reader = open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+        }
+        unlink(dir.file("out.hex").c_str());
+        const pid_t pid = start_korvan(
+            dir, args, terminal.slave_name(),
+            c.watch == progress_line ? terminal.slave_name() : "/dev/null", {.cpu_limit = c.limit});
+        const auto deadline = steady_clock::now() + 30s;
+        bool arrived = false;
+        while (!arrived && steady_clock::now() < deadline) {
+            if (c.watch == file) {
+                arrived = dir.exists("out.hex") && !dir.read("out.hex").empty();
+                if (!arrived) std::this_thread::sleep_for(5ms);
+                continue;
+            }
+            pollfd ready{c.watch == fifo ? reader : terminal.master(), POLLIN, 0};
+            arrived = poll(&ready, 1, 100) > 0;
+        }
+        rlimit during{};
+        EXPECT_TRUE(arrived);
+        EXPECT_EQ(prlimit(pid, RLIMIT_CPU, nullptr, &during), 0);
+        kill(pid, SIGTERM);
+        if (reader >= 0) close(reader);
+        int status = 0;
+        {
+            const Drain drain(terminal);
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        }
+        EXPECT_EQ(during.rlim_cur, c.soft);
+        EXPECT_EQ(during.rlim_max, c.limit);
+    }
+}
+
+// A run with no terminal to put back runs for all the CPU time it is given:
+// at the hard limit the kernel ends it by SIGKILL, not a second early by
+// SIGXCPU.
+TEST_F(SerialLine, ARunWithNothingToPutBackRunsItsWholeCpuTimeLimit) {
+    const pid_t pid = start_korvan(dir, {"/dev/zero", "F", "/dev/null"}, "/nonexistent/aux",
+                                   "/dev/null", {.cpu_limit = 2});
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 }
 
 // Standard error's terminal takes no output (Ctrl-S, a stalled session),
@@ -504,36 +654,63 @@ TEST_F(SerialLine, OneTerminalReachedByTwoNamesIsSavedOnceAndRestored) {
 }
 
 // Beside the serial device the output file is written at each record
-// line's end: a send that the receiver holds (XOFF) after its first record
-// and that is then stopped leaves in the file whole records, at least all
-// that went out on the line. The console, written at each line's end in a
-// run with the device, leaves its file the banner and the settings.
+// line's end: a send that the receiver holds and that is then stopped
+// leaves in the file whole records, at least all that went out on the line.
+// The receiver takes some 200 record lines, then sends XOFF and reads no
+// more, so the send cannot end by itself: the line holds some 68 KB more at
+// most (the pseudo-terminal's 64 KiB buffer and the master's 4 KiB queue).
 TEST_F(SerialLine, FileHoldsWhatWentOutOnTheLineWhenASendIsStopped) {
-    dir.write("big.bin", random_image(100'000)); // 280 KB of hex: more than one block
+    dir.write("big.bin", random_image(100'000)); // 240,639 bytes of hex: more than one block
     ASSERT_EQ(korvan(dir, {"big.bin", "F", "full.hex"}).status, 0);
     const std::string full = dir.read("full.hex");
     DefaultPty aux;
     const termios before = aux.settings();
-    RunOptions options = aux_on(aux);
-    RunResult r;
-    std::thread run([&] {
-        r = korvan_script(dir, "timeout -s TERM 2 \"$0\" big.bin A F out.hex >term.out; echo $?",
-                          options);
-    });
-    std::string got = joined(aux.read_until('\n', 30s));
+    const pid_t pid =
+        start_korvan(dir, {"big.bin", "A", "F", "out.hex"}, aux.slave_name(), "/dev/null");
+    std::string got;
+    while (got.size() < 16'384) {
+        const std::string more = joined(aux.read_until('\n', 30s));
+        if (more.empty()) break;
+        got += more;
+    }
+    ASSERT_GE(got.size(), 16'384u);
     ASSERT_EQ(write(aux.master(), "\x13", 1), 1); // XOFF: the send is held
-    run.join();
-    got += joined(aux.read_until('\0', 200ms));
-    EXPECT_EQ(r.out, "124\n"); // stopped by the timeout's SIGTERM
-    EXPECT_EQ(dir.read("term.out"), BANNER + console("Output to AUX\nSending output to out.hex\n"));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const termios after = aux.settings();
+    got += aux.hang_up_and_read_rest();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     const std::string file = dir.read("out.hex");
     ASSERT_NE(got.find("\r\n"), std::string::npos);
+    EXPECT_LT(got.size(), full.size());
+    EXPECT_TRUE(got == full.substr(0, got.size())) << "the start of the stream on the line";
     EXPECT_LT(file.size(), full.size());
     const size_t whole_records_sent = got.rfind("\r\n") + 2;
     EXPECT_GE(file.size(), whole_records_sent);
     EXPECT_TRUE(file == full.substr(0, file.size())) << "the start of the stream";
     EXPECT_TRUE(file.size() >= 2 && file.substr(file.size() - 2) == "\r\n") << "whole records";
-    expect_same_settings(before, aux.settings());
+    expect_same_settings(before, after);
+}
+
+// A paced send to the serial device writes each console line as it ends: the
+// receiver holds it (XOFF) after its first record line, and the send ended
+// by SIGTERM leaves the banner and the settings in the console's file.
+TEST_F(SerialLine, ConsoleLinesOfASendEndedBySignalReachTheirFile) {
+    DefaultPty aux;
+    StartAs as;
+    as.stdout_path = dir.file("term.out");
+    const pid_t pid =
+        start_korvan(dir, {"in.bin", "A", "W", "10"}, aux.slave_name(), "/dev/null", as);
+    ASSERT_NE(joined(aux.read_until('\n', 30s)).find("\r\n"), std::string::npos);
+    ASSERT_EQ(write(aux.master(), "\x13", 1), 1); // XOFF: the send is held
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    aux.hang_up_and_read_rest();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(dir.read("term.out"),
+              BANNER + console("Output to AUX\nDelay 10 between characters\n"));
 }
 
 // The serial device and F on two terminals: each is set raw for the send

@@ -124,7 +124,7 @@ TEST_F(StreamEnd, FullDiskOnTheOnlyChannelStopsReadingTheInput) {
 // paced one writes it a character at a time, for the pacing to reach it.
 TEST_F(StreamEnd, FifoGetsBlocksWithoutPausesAndCharactersWithThem) {
     if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
-    dir.write("in.bin", random_image(100'000)); // 280 KB of hex
+    dir.write("in.bin", random_image(100'000)); // 240,639 bytes of hex
     ASSERT_EQ(korvan(dir, {"in.bin", "F", "whole.hex"}).status, 0);
     const std::string whole = dir.read("whole.hex");
     // LeakSanitizer, in a sanitizer build, cannot run under a tracer.

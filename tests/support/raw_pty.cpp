@@ -18,7 +18,7 @@ RawPty::RawPty() {
 
 RawPty::~RawPty() {
     close(master_);
-    close(slave_);
+    if (slave_ >= 0) close(slave_);
 }
 
 std::vector<RawPty::Chunk> RawPty::read_until(char last, std::chrono::milliseconds timeout) {
@@ -53,6 +53,20 @@ std::string RawPty::read_until_end(const std::string &ending, std::chrono::milli
         all += joined(more);
     }
     return all;
+}
+
+std::string RawPty::hang_up_and_read_rest() {
+    if (slave_ >= 0) close(slave_);
+    slave_ = -1;
+    std::string rest;
+    char buf[4096];
+    for (;;) {
+        const ssize_t got = read(master_, buf, sizeof buf);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break; // EIO: no slave is open and nothing is left
+        rest.append(buf, static_cast<size_t>(got));
+    }
+    return rest;
 }
 
 std::string joined(const std::vector<RawPty::Chunk> &chunks) {

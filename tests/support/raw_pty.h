@@ -32,6 +32,12 @@ class RawPty {
     // `timeout` has passed; returns it joined.
     std::string read_until_end(const std::string &ending, std::chrono::milliseconds timeout);
 
+    // Closes the slave side and reads every byte still held for the master,
+    // up to the end that the master reports once no slave is left open.
+    // For after the program on the line has ended: the bytes that it wrote
+    // are then all there, however late the kernel moves them across.
+    std::string hang_up_and_read_rest();
+
   private:
     int master_ = -1;
     int slave_ = -1; // held open so that the master never sees a hang-up

@@ -6,9 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <fcntl.h>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -29,19 +35,64 @@ TEST_P(Copy, WritesTheExpandedFileAndAMarkPerPass) {
 INSTANTIATE_TEST_SUITE_P(Cases, Copy, ::testing::ValuesIn(COPY_CASES),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// The output is created as an ordinary file: read and write for all that the
-// umask lets through, and never executable.
-TEST(CopyRun, OutputIsCreatedWithOrdinaryPermissions) {
-    for (const char *mask : {"000", "022", "077"}) {
-        SCOPED_TRACE(mask);
-        ScratchDir dir;
-        dir.write("notes.txt", "a\tb\n");
-        RunResult run =
-            run_in_shell(dir, std::string("umask ") + mask + "; exec \"$0\" \"$@\"", {"notes.txt"});
-        EXPECT_EQ(run.status, 0);
-        struct stat created {};
-        ASSERT_EQ(stat(dir.file("notes.tab").c_str(), &created), 0);
-        EXPECT_EQ(created.st_mode & 07777, 0666U & ~std::stoul(mask, nullptr, 8));
+// A new output is readable and writable by its owner, and by the group and
+// others only as far as a regular input is (never more readable than the
+// input, never executable), under the umask; a pipe, FIFO, device or
+// standard input as the input gives read and write for all under the umask,
+// and an output that exists keeps its permissions. As root and as an
+// ordinary user (who must be able to replace the copy of a read-only file).
+TEST(CopyRun, OutputIsNoMoreReadableThanItsInput) {
+    struct Case {
+        const char *input_mode; // of in.txt
+        const char *mask;
+        const char *run; // "$1" is the program
+        const char *copy;
+        const char *mode;
+    } cases[] = {
+        {"644", "022", "\"$1\" in.txt", "in.tab", "644"},
+        {"600", "022", "\"$1\" in.txt", "in.tab", "600"},
+        {"444", "022", "\"$1\" in.txt && \"$1\" in.txt", "in.tab", "644"},
+        {"640", "022", "\"$1\" in.txt", "in.tab", "640"},
+        {"604", "000", "\"$1\" in.txt", "in.tab", "604"},
+        {"666", "022", "\"$1\" in.txt", "in.tab", "644"},
+        {"666", "000", "\"$1\" in.txt", "in.tab", "666"},
+        {"777", "002", "\"$1\" in.txt", "in.tab", "664"},
+        {"644", "077", "\"$1\" in.txt", "in.tab", "600"},
+        {"400", "000", "\"$1\" in.txt", "in.tab", "600"},
+        {"600", "022", "printf x >in.tab; chmod 640 in.tab; \"$1\" in.txt", "in.tab", "640"},
+        {"666", "000", "printf x >in.tab; chmod 600 in.tab; \"$1\" in.txt", "in.tab", "600"},
+        {"600", "000", "mkfifo -m 600 in.fifo; cat in.txt >in.fifo & \"$1\" in.fifo", "in.tab",
+         "666"},
+        {"600", "022", "\"$1\" CON: <in.txt", "CON:.tab", "644"},
+        {"600", "000", "cat in.txt | \"$1\" CON:", "CON:.tab", "666"},
+        {"600", "022", "ln -s /dev/null null; \"$1\" null", "null.tab", "644"},
+        {"600", "002", "\"$1\" PRN:", "PRN:.tab", "664"},
+    };
+    for (const bool ordinary : {false, true}) {
+        // Root reads any file: an ordinary user shows what the modes allow.
+        if (ordinary && geteuid() != 0) continue;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(ordinary ? "ordinary user: " : "") + c.input_mode +
+                         ", umask " + c.mask + ": " + c.run);
+            ScratchDir dir;
+            ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+            const std::string script = std::string("umask 000; printf 'a\\tb\\n' >in.txt; chmod ") +
+                                       c.input_mode + " in.txt; umask " + c.mask + "; { " + c.run +
+                                       "; } >/dev/null && stat -c %a " + c.copy;
+            dir.write("run.sh", script);
+            RunResult run = run_in_shell(
+                dir,
+                std::string(ordinary ? "exec setpriv --reuid=65534 --regid=65534 --clear-groups "
+                                     : "exec ") +
+                    "bash run.sh \"$0\"",
+                {});
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run.out, std::string(c.mode) + "\n");
+            // The device and the printer read as empty.
+            const bool empty =
+                c.copy == std::string("null.tab") || c.copy == std::string("PRN:.tab");
+            EXPECT_EQ(dir.read(c.copy), empty ? "" : "a   b\r\n");
+        }
     }
 }
 
@@ -127,6 +178,66 @@ TEST(CopyRun, CopyCutShortByAnEndOfTextIsSaidOnce) {
                   "after it are not copied\n" +
                   '\0');
     EXPECT_EQ(dir.read("t.tab"), "line1\r\n");
+}
+
+// The terminal number (tty_nr) of a process's controlling terminal, 0 for
+// none; -1 when it cannot be read.
+long controlling_terminal(pid_t process) {
+    const std::string text = read_file("/proc/" + std::to_string(process) + "/stat");
+    const size_t name_end = text.rfind(')');
+    if (name_end == std::string::npos) return -1;
+    std::istringstream fields(text.substr(name_end + 1));
+    std::string state;
+    long parent = 0, group = 0, session = 0, terminal = -1;
+    fields >> state >> parent >> group >> session >> terminal;
+    return terminal;
+}
+
+// Whether the process holds the file open under one of its first descriptors.
+bool holds_open(pid_t process, const std::string &path) {
+    for (int fd = 0; fd < 16; ++fd) {
+        char target[PATH_MAX];
+        const std::string link = "/proc/" + std::to_string(process) + "/fd/" + std::to_string(fd);
+        const ssize_t got = readlink(link.c_str(), target, sizeof target);
+        if (got > 0 && std::string(target, static_cast<size_t>(got)) == path) return true;
+    }
+    return false;
+}
+
+// A terminal named as the input is read, never taken as the run's controlling
+// terminal, which a session leader (setsid tabexpand term) gets by opening one
+// without O_NOCTTY.
+TEST(CopyRun, NamedTerminalIsNotTakenAsTheControllingTerminal) {
+    ScratchDir dir;
+    RawPty terminal;
+    ASSERT_EQ(symlink(terminal.slave_name().c_str(), dir.file("term").c_str()), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The terminal is the run's own to open.
+        close(terminal.slave());
+        close(terminal.master());
+        const int null = open("/dev/null", O_WRONLY);
+        if (chdir(dir.path().c_str()) != 0 || setsid() < 0 || null < 0 ||
+            dup2(null, STDOUT_FILENO) < 0)
+            _exit(126);
+        execl(TABEXPAND_BIN, TABEXPAND_BIN, "term", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    // Once the run holds the terminal open, the open is over and has done what
+    // it does; the run then waits for typed input.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!holds_open(child, terminal.slave_name()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const long taken = controlling_terminal(child);
+    // A Ctrl-Z at the start of a piece ends the copy.
+    ASSERT_EQ(write(terminal.master(), "a\tb\n\x1a", 5), 5);
+    int status = -1;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_EQ(taken, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(dir.read("term.tab"), "a   b\r\n");
 }
 
 } // namespace

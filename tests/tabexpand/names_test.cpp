@@ -25,32 +25,55 @@ TEST(OutputNames, OutputIsNamedByTheTextBeforeTheFirstDot) {
 }
 
 // The examples of the manual: the name is cut at its first '.', folders and
-// all, so these outputs land in the folder the program runs in.
+// all, so a dot in a folder's name sends the output to the folder the program
+// runs in; the dots of "." and ".." are no name's and cut nothing.
 TEST(OutputNames, DotsInFoldersCutTheOutputName) {
     ScratchDir dir;
     ASSERT_EQ(mkdir(dir.file("my.proj").c_str(), 0755), 0);
     ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
     dir.write("notes.txt", "\t1\n");
     dir.write("my.proj/notes.txt", "\t2\n");
-    dir.write("my.tab", "an older and longer file\r\n");
     struct Case {
         const char *input;
         const char *folder; // where the program runs, in the scratch folder
         const char *output; // in the scratch folder
         const char *expanded;
     } cases[] = {
-        {"./notes.txt", ".", ".tab", "    1\r\n"},
-        {"../notes.txt", "sub", "sub/.tab", "    1\r\n"},
+        {"./notes.txt", ".", "notes.tab", "    1\r\n"},
+        {"../notes.txt", "sub", "notes.tab", "    1\r\n"},
         {"my.proj/notes.txt", ".", "my.tab", "    2\r\n"},
+        {"./my.proj/notes.txt", ".", "my.tab", "    2\r\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.input);
+        unlink(dir.file(c.output).c_str());
         RunOptions options;
         options.cwd = dir.file(c.folder);
         RunResult run = run_program(TABEXPAND_BIN, {c.input}, options);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(dir.read(c.output), c.expanded);
+        EXPECT_FALSE(dir.exists(".tab") || dir.exists("sub/.tab"));
     }
+}
+
+// find hands each file over as ./folder/name: each gets its own copy in its
+// folder, and nothing is said.
+TEST(OutputNames, EachFileThatFindNamesGetsItsOwnCopy) {
+    ScratchDir dir;
+    ASSERT_EQ(mkdir(dir.file("src").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.file("src/deep").c_str(), 0755), 0);
+    const char *files[] = {"a.c", "src/b.c", "src/deep/c.c"};
+    for (const char *file : files) dir.write(file, std::string("\t") + file + "\n");
+    RunResult run = run_in_shell(dir, "find . -name '*.c' -exec \"$0\" {} \\;", {});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, marks(2) + marks(2) + marks(2));
+    for (const char *file : files) {
+        std::string copy = file;
+        copy.replace(copy.size() - 2, 2, ".tab");
+        EXPECT_EQ(dir.read(copy), std::string("    ") + file + "\r\n") << copy;
+    }
+    EXPECT_FALSE(dir.exists(".tab"));
 }
 
 // Where the cut at the first '.' sends the copy elsewhere than beside the
@@ -63,7 +86,9 @@ TEST(OutputNames, SurprisingOutputNameIsSaid) {
         const char *output;
         bool said;
     } cases[] = {
-        {"./src/a.c", ".tab", true},
+        {"./src/a.c", "./src/a.tab", false},
+        {"src/../w/a.c", "src/../w/a.tab", false},
+        {"./.hidden", "./.tab", true},
         {"w/my.proj/notes.txt", "w/my.tab", true},
         {".hidden", ".tab", true},
         {"src/.profile", "src/.tab", true},
@@ -89,29 +114,32 @@ TEST(OutputNames, SurprisingOutputNameIsSaid) {
                          : "");
         EXPECT_EQ(dir.read(c.output), "a   b\r\n");
     }
-    // From a folder below: the copy lands in the folder the program runs in.
+    // From a folder below: the copy of a name with a dot in a folder lands in
+    // the folder the program runs in, after the note of the words passed over.
     ScratchDir dir;
     ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
-    dir.write("notes.txt", "a\tb\n");
+    ASSERT_EQ(mkdir(dir.file("my.proj").c_str(), 0755), 0);
+    dir.write("my.proj/notes.txt", "a\tb\n");
     RunOptions options;
     options.cwd = dir.file("sub");
-    RunResult run = run_program(TABEXPAND_BIN, {"../notes.txt", "more.txt"}, options);
+    RunResult run = run_program(TABEXPAND_BIN, {"../my.proj/notes.txt", "more.txt"}, options);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, marks(2));
-    EXPECT_EQ(run.err, IGNORED + "more.txt\ntabexpand: ../notes.txt is copied to .tab" + NOTE);
-    EXPECT_EQ(dir.read("sub/.tab"), "a   b\r\n");
+    EXPECT_EQ(run.err,
+              IGNORED + "more.txt\ntabexpand: ../my.proj/notes.txt is copied to ../my.tab" + NOTE);
+    EXPECT_EQ(dir.read("my.tab"), "a   b\r\n");
 }
 
 // The note says where a copy goes, so it is not said when there is none.
 TEST(OutputNames, NoNoteWithoutACopy) {
     ScratchDir dir;
-    RunResult run = run_tabexpand(dir, {"./missing.c"});
+    RunResult run = run_tabexpand(dir, {"./.missing.c"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, cannot_open("./missing.c"));
-    EXPECT_EQ(run.err, "tabexpand: ./missing.c: No such file or directory\n");
-    dir.write("x.c", "x\n");
+    EXPECT_EQ(run.out, cannot_open("./.missing.c"));
+    EXPECT_EQ(run.err, "tabexpand: ./.missing.c: No such file or directory\n");
+    dir.write(".x.c", "x\n");
     ASSERT_EQ(mkdir(dir.file(".tab").c_str(), 0755), 0);
-    run = run_tabexpand(dir, {"./x.c"});
+    run = run_tabexpand(dir, {".x.c"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, cannot_open(".tab"));
     EXPECT_EQ(run.err, "tabexpand: .tab: Is a directory\n");
@@ -193,10 +221,8 @@ TEST(DeviceNames, DeviceNameThatHidesAFileSaysSo) {
         {"con:", "", "typed\r\n"},
         {"PRN:", "", ""},
         {"CON", "", "plain file\r\n"},
-        // The file, which as any name with a '.' before its last '/' says where
-        // its copy goes.
-        {"./CON:", "tabexpand: ./CON: is copied to .tab (the name ends at its first '.')\n",
-         "from the file\r\n"},
+        // The file, reached through the current folder: its copy lies beside it.
+        {"./CON:", "", "from the file\r\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,7 +231,7 @@ TEST(DeviceNames, DeviceNameThatHidesAFileSaysSo) {
         RunResult run = run_tabexpand(dir, {c.name}, options);
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(dir.read(c.name[0] == '.' ? ".tab" : std::string(c.name) + ".tab"), c.copy);
+        EXPECT_EQ(dir.read(std::string(c.name) + ".tab"), c.copy);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "host_stop_signals.h"
+#include "host_ending_signals.h"
 
 #include "host_error_stream.h"
 #include "host_status_line.h"
@@ -17,8 +17,8 @@ namespace {
 // USR2, PWR, POLL, STKFLT), the timers (ALRM, VTALRM, PROF), the CPU-time
 // limit (XCPU), and the real-time signals, which are added at run time. PIPE
 // and XFSZ are ignored so that a write fails instead (host_start).
-constexpr int STOP_SIGNALS[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,  SIGALRM,
-                                SIGXCPU, SIGVTALRM, SIGPROF, SIGPWR,  SIGPOLL, SIGSTKFLT};
+constexpr int ENDING_SIGNALS[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,  SIGALRM,
+                                  SIGXCPU, SIGVTALRM, SIGPROF, SIGPWR,  SIGPOLL, SIGSTKFLT};
 
 // The faults, which the program's own code raises when it goes wrong (a bad
 // address, an overrun stack, a bad instruction, abort) and which a watchdog
@@ -34,24 +34,14 @@ void on_ending_signal(int signal_number) { host_end_by_signal(signal_number); }
 
 // Calls each(s) for every signal the handler takes.
 template <typename Each> void for_each_ending_signal(Each each) {
-    for (int s : STOP_SIGNALS) each(s);
+    for (int s : ENDING_SIGNALS) each(s);
     for (int s : FAULT_SIGNALS) each(s);
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) each(s);
 }
 
-// Under a CPU-time limit whose soft value is the hard one, the kernel ends
-// the process by SIGKILL, which no handler sees. A second below it, SIGXCPU
-// comes first and the handler puts the terminals back: the run ends a CPU
-// second early, by a signal that says why. A soft limit of 0 would read as
-// 1, so a hard limit of 1 stays as it is.
-void lower_soft_cpu_limit() {
-    rlimit cpu{};
-    if (getrlimit(RLIMIT_CPU, &cpu) != 0 || cpu.rlim_max == RLIM_INFINITY || cpu.rlim_max < 2 ||
-        cpu.rlim_cur < cpu.rlim_max)
-        return;
-    cpu.rlim_cur = cpu.rlim_max - 1;
-    setrlimit(RLIMIT_CPU, &cpu);
-}
+// Whether the handler took SIGXCPU, so that a lowered CPU limit ends the run
+// through it.
+bool xcpu_caught;
 
 } // namespace
 
@@ -77,7 +67,7 @@ void host_end_by_signal(int signal_number) {
     _exit(128 + signal_number);
 }
 
-void host_catch_stop_signals() {
+void host_catch_ending_signals() {
     static bool caught;
     if (caught) return;
     caught = true;
@@ -93,8 +83,7 @@ void host_catch_stop_signals() {
     action.sa_flags = SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     for_each_ending_signal([&action](int s) { sigaddset(&action.sa_mask, s); });
-    bool xcpu_caught = false;
-    for_each_ending_signal([&action, &xcpu_caught](int s) {
+    for_each_ending_signal([&action](int s) {
         struct sigaction before {};
         if (sigaction(s, nullptr, &before) != 0 || (before.sa_flags & SA_SIGINFO) != 0 ||
             before.sa_handler != SIG_DFL)
@@ -102,5 +91,14 @@ void host_catch_stop_signals() {
         sigaction(s, &action, nullptr);
         if (s == SIGXCPU) xcpu_caught = true;
     });
-    if (xcpu_caught) lower_soft_cpu_limit();
+}
+
+// A soft limit of 0 would read as 1, so a hard limit of 1 stays as it is.
+void host_lower_soft_cpu_limit() {
+    rlimit cpu{};
+    if (!xcpu_caught || getrlimit(RLIMIT_CPU, &cpu) != 0 || cpu.rlim_max == RLIM_INFINITY ||
+        cpu.rlim_max < 2 || cpu.rlim_cur < cpu.rlim_max)
+        return;
+    cpu.rlim_cur = cpu.rlim_max - 1;
+    setrlimit(RLIMIT_CPU, &cpu);
 }

@@ -11,10 +11,17 @@
 // same signal. Called before a terminal is set raw or the status line opens.
 // A signal that the process was started with ignored (nohup, a background
 // job) stays ignored, and one that already has a handler (a sanitizer's
-// runtime) keeps it. Under a CPU-time limit whose soft value is its hard one
-// the soft value is lowered by a second, so that SIGXCPU, which the handler
-// takes, comes before the kernel's SIGKILL, which no handler sees.
-void host_catch_stop_signals();
+// runtime) keeps it.
+void host_catch_ending_signals();
+
+// Once there is something to put back at the end (a terminal set raw, the
+// status line drawn): under a CPU-time limit whose soft value is its hard
+// one, where the kernel ends the process by SIGKILL, which no handler sees,
+// lowers the soft value by a second, so that SIGXCPU, which the handler
+// takes, comes first: the run ends a CPU second early, by a signal that says
+// why, with the terminals put back. Only where the handler took SIGXCPU; a
+// hard limit of one second cannot be lowered and stays as it is.
+void host_lower_soft_cpu_limit();
 
 // Puts back every terminal set raw, erases the status line and ends the
 // process by the signal, with its default action.
