@@ -11,3 +11,7 @@ void report_error(const char *what);
 // sentence. Never waits: what standard error cannot take at once is held
 // back (host_error_stream).
 void report_problem(const char *what, const char *reason);
+
+// The same line on standard output, for a run whose standard error is the
+// input; a write that may wait, as the console's do.
+void report_problem_on_stdout(const char *what, const char *reason);

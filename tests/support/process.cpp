@@ -54,6 +54,7 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
             dup2(fd, 2);
             close(fd);
         }
+        if (options.stderr_fd >= 0) dup2(options.stderr_fd, 2);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
         for (const auto &name : options.unset) unsetenv(name.c_str());
         for (const auto &entry : options.env) putenv(const_cast<char *>(entry.c_str()));
