@@ -10,6 +10,7 @@
 #include <chrono>
 #include <poll.h>
 #include <string>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -69,6 +70,38 @@ TEST(ErrorDevice, APtyMasterGetsEveryMessage) {
         EXPECT_TRUE(got == c.said)
             << got.size() << " bytes of " << c.said.size() << ": " << got.substr(0, 200);
     }
+}
+
+// A pty master as standard error, its output stopped (as Ctrl-S stops a
+// terminal's) before the run and started again only once the serial device
+// has the whole paced send: the full disk under F and the wrap warning are
+// held back meanwhile, and then come, in order.
+TEST(ErrorDevice, AStoppedPtyMasterHoldsUpNoSend) {
+    ScratchDir dir;
+    dir.write("in.bin", random_image(1000));
+    ASSERT_EQ(korvan(dir, {"in.bin", "L", "FFE0", "F", "ref.hex"}).status, 0);
+    const std::string stream = dir.read("ref.hex");
+    const std::string full = "korvan: /dev/full: No space left on device\n";
+    const std::string warning = "korvan: warning: data past address FFFF wraps round to 0000\n";
+    RawPty terminal, aux;
+    ASSERT_EQ(tcflow(terminal.master(), TCOOFF), 0);
+    std::string got, said;
+    std::thread device([&] {
+        got = joined(aux.read_until('\x1A', 30s));
+        tcflow(terminal.master(), TCOON);
+        said = read_slave(terminal.slave(), warning);
+    });
+    RunOptions options;
+    options.stderr_fd = terminal.master();
+    options.env = {"KORVAN_AUX=" + aux.slave_name()};
+    const RunResult r =
+        korvan(dir, {"in.bin", "L", "FFE0", "W", "10", "A", "F", "/dev/full"}, options);
+    device.join();
+    EXPECT_EQ(r.status, 1); // F failed
+    EXPECT_TRUE(got == stream) << got.size() << " of " << stream.size() << " characters";
+    const size_t full_at = said.find(full);
+    EXPECT_NE(full_at, std::string::npos) << said;
+    EXPECT_LT(full_at, said.find(warning)) << said;
 }
 
 } // namespace
