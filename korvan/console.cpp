@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include "block_output.h"
+#include "host_diagnostics.h"
 #include "host_standard_streams.h"
 
 #include <cstdarg>
@@ -50,6 +51,9 @@ void console_begin(int descriptor, bool by_lines) {
     line_open = false;
     terminal = -1;
     line_by_line = by_lines;
+    // On a shared terminal every line is written as it ends already; in a
+    // shared file or pipe what the console holds goes before each diagnostic.
+    report_after(!is_terminal() && console_shares_stderr() ? console_flush : nullptr);
 }
 
 int console_descriptor() { return standard_output.handle; }
@@ -90,6 +94,11 @@ void console_end() {
 }
 
 bool console_ok() { return !standard_output.failed; }
+
+void console_write_each_line() {
+    line_by_line = true;
+    console_flush();
+}
 
 void console_gather_blocks() {
     if (!is_terminal() && !line_by_line) pending.limit = CONSOLE_BLOCK_SIZE;

@@ -9,9 +9,20 @@
 #include <cstring>
 #include <unistd.h>
 
-void report_error(const char *what) { report_problem(what, strerror(errno)); }
-
 namespace {
+
+void (*before_line)();
+bool writing_out; // before_line is under way
+
+// What the console holds goes first; errno stays as it was, for the reason.
+void write_out_first() {
+    if (before_line == nullptr || writing_out) return;
+    const int reason = errno;
+    writing_out = true;
+    before_line();
+    writing_out = false;
+    errno = reason;
+}
 
 // The longest line, its line feed included.
 constexpr size_t LINE_LENGTH = 8192;
@@ -60,7 +71,15 @@ char line[LINE_LENGTH];
 
 } // namespace
 
+void report_after(void (*write_out)()) { before_line = write_out; }
+
+void report_error(const char *what) {
+    write_out_first();
+    report_problem(what, strerror(errno));
+}
+
 void report_problem(const char *what, const char *reason) {
+    write_out_first();
     host_status_line_erase();
     // What standard error cannot take at once is held back and written
     // later, in order (host_error_stream), so that no send waits for it.

@@ -53,9 +53,16 @@ int host_open_input(const char *path, bool device) {
     return fd;
 }
 
-int host_open_output(const char *path, bool device) {
-    return device ? open_device(path, O_WRONLY)
-                  : open(path, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+int host_open_output(const char *path, bool device, unsigned mode) {
+    return device
+               ? open_device(path, O_WRONLY)
+               : open(path, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(mode));
+}
+
+unsigned host_output_mode(int input) {
+    struct stat st;
+    if (fstat(input, &st) != 0 || !S_ISREG(st.st_mode)) return 0666;
+    return 0600 | (st.st_mode & 0066);
 }
 
 namespace {

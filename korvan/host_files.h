@@ -17,10 +17,18 @@ bool host_name_exists(const char *name, bool *folder);
 int host_open_input(const char *path, bool device);
 
 // Opens a path for writing without emptying it: a disk file that does not
-// exist is created; the device that a DOS device name stands for (device)
-// never creates a file, so its path must exist. Returns a descriptor, or -1
-// with errno saying why.
-int host_open_output(const char *path, bool device);
+// exist is created with mode (under the umask), one that exists keeps its
+// own; the device that a DOS device name stands for (device) never creates
+// a file, so its path must exist. Returns a descriptor, or -1 with errno
+// saying why.
+int host_open_output(const char *path, bool device, unsigned mode = 0666);
+
+// The mode a new output file gets from the input it is made of, so that it
+// is never more readable than the input and always readable and writable by
+// its owner: 0600 and the input's read and write bits for group and others
+// when the input is a regular file; 0666 for a pipe, a FIFO, a socket or a
+// device, which have no such bits to keep.
+unsigned host_output_mode(int input);
 
 // The kinds of file that a same-file test counts; each caller says which.
 enum FileKinds : unsigned {

@@ -43,7 +43,9 @@ void channel_put(OutputChannel *channel, const uint8_t *bytes, size_t count) {
     if (channel->whole_lines_kept) cut_to_whole_lines(*channel, bytes, count);
     errno = reason;
     if (errno == EPIPE && channel->no_other_taker) host_end_by_signal(SIGPIPE);
-    report_error(channel->label);
+    // Failed before the report, which writes out the console first: a
+    // console that failed is not written again.
     channel->failed = true;
     channel->failure = reason;
+    report_error(channel->label);
 }

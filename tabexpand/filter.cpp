@@ -71,6 +71,23 @@ void report_ignored_words(int argc, char **argv, const char *input_name) {
     report_problem("only the first file is converted; ignored", list);
 }
 
+// Standard output or standard error that is the input would write the marks
+// and the messages into what is read, and so into the copy. Such a run is
+// refused before anything is written: the one line that says so goes to the
+// other stream, and nowhere when both are the input.
+bool standard_streams_clear_of(const char *input_name) {
+    const bool out = standard_stream_is_input(StandardStream::output, input_name);
+    const bool err = standard_stream_is_input(StandardStream::error, input_name);
+    if (!out && !err) return true;
+    if (out != err) {
+        static char reason[DIAGNOSTIC_LENGTH];
+        snprintf(reason, sizeof reason, "is the input file %s", input_name);
+        if (err) diagnostics_to_standard_output();
+        report_problem(out ? "standard output" : "standard error", reason);
+    }
+    return false;
+}
+
 bool cannot_open(const char *name, const char *reason) {
     console_print(CANNOT_OPEN, name);
     report_problem(name, reason);
@@ -181,12 +198,15 @@ bool open_copy_files(const char *input_name, const char *output_name, CopyFiles 
     // Creating the output would empty the input before it is read.
     if (is_same_file(output_name, files->input))
         return cannot_open(output_name, "is the input file");
-    files->output = open_text_file(output_name, "w");
+    files->output = open_text_file(output_name, "w", files->input);
     if (files->output == nullptr) return cannot_open(output_name, std::strerror(errno));
     return true;
 }
 
 int run_filter(int argc, char **argv) {
+    // A line on standard error that reaches the console's place comes after
+    // the text the console shows before it.
+    before_each_diagnostic(console_show_before_diagnostic);
     const char *input_name = first_word(argc, argv);
     if (input_name == nullptr) {
         console_write("** Need a filename **\t");
@@ -199,6 +219,7 @@ int run_filter(int argc, char **argv) {
         }
         return 1;
     }
+    if (!standard_streams_clear_of(input_name)) return 1;
     report_ignored_words(argc, argv, input_name);
     const char *output_name = make_output_name(input_name);
     CopyFiles files{};

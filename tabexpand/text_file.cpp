@@ -109,9 +109,22 @@ int refill(TextFile *stream) {
     return stream->count;
 }
 
+// The permissions a new file is created with, before the umask: read and
+// write for its owner, and for the group and others only the read and write
+// bits that the regular file the input reads gives them, so that no copy is
+// more readable than its input, nor ever executable. Read and write for all
+// when the input is no regular file: a pipe, a FIFO, a device, standard input.
+mode_t new_file_mode(const TextFile *input) {
+    struct stat read_from {};
+    if (input == nullptr || input->kind != StreamKind::disk ||
+        fstat(input->handle, &read_from) != 0 || !S_ISREG(read_from.st_mode))
+        return 0666;
+    return 0600 | (read_from.st_mode & 0066);
+}
+
 } // namespace
 
-TextFile *open_text_file(const char *name, const char *mode) {
+TextFile *open_text_file(const char *name, const char *mode, const TextFile *input) {
     errno = EINVAL;
     if (name == nullptr || mode == nullptr) return nullptr;
     if (is_device_name(name, "CON:")) return open_device(&console_stream, StreamKind::console, 0);
@@ -130,7 +143,8 @@ TextFile *open_text_file(const char *name, const char *mode) {
         return nullptr;
     }
     int handle;
-    do handle = open(name, flags | O_NOCTTY | O_CLOEXEC, 0666);
+    const mode_t created = new_file_mode(input);
+    do handle = open(name, flags | O_NOCTTY | O_CLOEXEC, created);
     while (handle < 0 && errno == EINTR);
     if (handle < 0) return nullptr;
     // A folder opens for reading but holds no text.
@@ -189,12 +203,41 @@ int close_text_file(TextFile *stream) {
     return closed == 0 ? 0 : -1;
 }
 
+namespace {
+
+// Whether the two are one file: one inode, or one block device, which
+// another node made for it (mknod, a copy of /dev) reaches by other inodes.
+bool one_file(const struct stat &a, const struct stat &b) {
+    if (S_ISBLK(a.st_mode) && S_ISBLK(b.st_mode)) return a.st_rdev == b.st_rdev;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether writing to the file changes what is read from it: a regular file,
+// a pipe or FIFO, a block device. A terminal, a socket or another character
+// device keeps what is written apart from what is read.
+bool written_bytes_are_read(const struct stat &file) {
+    return S_ISREG(file.st_mode) || S_ISFIFO(file.st_mode) || S_ISBLK(file.st_mode);
+}
+
+} // namespace
+
 bool is_same_file(const char *name, TextFile *stream) {
     if (stream->kind == StreamKind::printer) return false;
     struct stat named {};
     struct stat opened {};
     return stat(name, &named) == 0 && fstat(stream->handle, &opened) == 0 &&
-           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+           one_file(named, opened);
+}
+
+bool standard_stream_is_input(StandardStream stream, const char *input_name) {
+    if (is_device_name(input_name, "PRN:") || is_device_name(input_name, "LST:")) return false;
+    struct stat input {};
+    struct stat written {};
+    const bool console = is_device_name(input_name, "CON:");
+    if ((console ? fstat(STDIN_FILENO, &input) : stat(input_name, &input)) != 0) return false;
+    const int handle = stream == StandardStream::output ? STDOUT_FILENO : STDERR_FILENO;
+    return fstat(handle, &written) == 0 && written_bytes_are_read(written) &&
+           one_file(input, written);
 }
 
 long long input_file_size(TextFile *stream) {

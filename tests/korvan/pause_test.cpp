@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -126,44 +127,56 @@ TEST(Pause, SleepsThroughTheRunAndCostsAboutWhatTheTimerCosts) {
     }
 }
 
-// Every wake-up 0.8 ms late: the sleeps learn to aim that much early, as far
-// as a quarter of each pause of 1 ms must still be slept, so that most
-// pauses end about 0.1 ms late instead of 0.8 ms.
-TEST(Pause, SleepsAimEarlyByHowLateTheWakeUpsCome) {
-    ScratchDir dir;
-    dir.write("in.bin", random_image(400));
-    const PacedRun p = paced_run(dir, 10, {"KORVAN_LATE_SLEEPS=1000000", "KORVAN_LATE_NS=800000"});
-    EXPECT_EQ(p.run.status, 0) << p.run.err;
-    EXPECT_GE(p.clock.sleeps, pauses_of(400) * 9 / 10);
-    // Without learning, each would aim 0.95 ms ahead, as an idle machine's
-    // wake-ups would have it; with the most lead a pause allows, 0.25 ms.
-    EXPECT_LE(p.clock.median_ahead, 400'000);
-}
-
-// Every wake-up 2 ms late, more than the most lead a sleep takes (1 ms): the
-// lead stops at three quarters of each pause of 1 ms, so that a quarter of it
-// is still slept and the sleeps aim ahead of the clock, not at a time already
-// past, where they would not sleep at all.
-TEST(Pause, SleepsAQuarterOfEachPauseHoweverLateTheWakeUpsCome) {
-    ScratchDir dir;
-    dir.write("in.bin", random_image(100));
-    const PacedRun p = paced_run(dir, 10, {"KORVAN_LATE_SLEEPS=1000000", "KORVAN_LATE_NS=2000000"});
-    EXPECT_EQ(p.run.status, 0) << p.run.err;
-    EXPECT_GE(p.clock.sleeps, pauses_of(100) * 9 / 10);
-    EXPECT_GE(p.clock.median_ahead, 125'000) << "a quarter of 1 ms is 250'000";
-}
-
-// A quarter of the wake-ups 0.8 ms late, spread through the run: the lead
-// follows the earliest wake-ups, not the late ones, so that most pauses of
-// 1 ms still aim about 0.95 ms ahead instead of the 0.25 ms that the late
-// ones would allow.
-TEST(Pause, SleepsAimByTheEarlyWakeUpsWhenSomeComeLate) {
-    ScratchDir dir;
-    dir.write("in.bin", random_image(400));
-    const PacedRun p = paced_run(dir, 10, {"KORVAN_LATE_EVERY=4", "KORVAN_LATE_NS=800000"});
-    EXPECT_EQ(p.run.status, 0) << p.run.err;
-    EXPECT_GE(p.clock.sleeps, pauses_of(400) * 9 / 10);
-    EXPECT_GE(p.clock.median_ahead, 600'000);
+// The sleeps learn from the wake-ups how early to aim, within the most lead
+// that a pause of 1 ms allows: three quarters of it, so that a quarter is
+// still slept. Without learning each would aim 0.95 ms ahead, as an idle
+// machine's wake-ups would have it.
+TEST(Pause, SleepsAimEarlyByWhatTheWakeUpsTeach) {
+    struct Case {
+        const char *why;
+        size_t image_size;
+        std::vector<std::string> clock;
+        std::optional<long long> median_ahead_at_least = {}, median_ahead_at_most = {};
+    };
+    const Case cases[] = {
+        // The sleeps aim that much early, as far as a quarter of each pause
+        // must still be slept, so that most pauses end about 0.1 ms late
+        // instead of 0.8 ms; the most lead allowed is 0.25 ms ahead.
+        {"every wake-up 0.8 ms late",
+         400,
+         {"KORVAN_LATE_SLEEPS=1000000", "KORVAN_LATE_NS=800000"},
+         {},
+         400'000},
+        // More than the most lead a sleep takes (1 ms): the lead stops at
+        // three quarters of each pause, so the sleeps aim ahead of the clock
+        // (a quarter of 1 ms is 250'000), not at a time already past, where
+        // they would not sleep at all.
+        {"every wake-up 2 ms late",
+         100,
+         {"KORVAN_LATE_SLEEPS=1000000", "KORVAN_LATE_NS=2000000"},
+         125'000},
+        // Spread through the run: the lead follows the earliest wake-ups, not
+        // the late ones, so most pauses still aim about 0.95 ms ahead instead
+        // of the 0.25 ms that the late ones would allow.
+        {"a quarter of the wake-ups 0.8 ms late",
+         400,
+         {"KORVAN_LATE_EVERY=4", "KORVAN_LATE_NS=800000"},
+         600'000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        ScratchDir dir;
+        dir.write("in.bin", random_image(c.image_size));
+        const PacedRun p = paced_run(dir, 10, c.clock);
+        EXPECT_EQ(p.run.status, 0) << p.run.err;
+        EXPECT_GE(p.clock.sleeps, pauses_of(c.image_size) * 9 / 10);
+        if (c.median_ahead_at_least) {
+            EXPECT_GE(p.clock.median_ahead, *c.median_ahead_at_least);
+        }
+        if (c.median_ahead_at_most) {
+            EXPECT_LE(p.clock.median_ahead, *c.median_ahead_at_most);
+        }
+    }
 }
 
 // The deadline of each sleep, as whole seconds and nanoseconds, after 30 and

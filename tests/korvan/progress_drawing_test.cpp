@@ -12,7 +12,9 @@
 #include <cstring>
 #include <iostream>
 #include <regex>
+#include <sstream>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -118,6 +120,7 @@ TEST(ProgressDrawing, ShowsThePlannedTimeLeftRoundedUp) {
         std::vector<std::string> pauses;
         long long char_units, cr_units; // the pauses the stream really takes
         std::string first;
+        std::string notes = ""; // said before the first drawing
     };
     const Case cases[] = {
         {"117 pauses of 10 ms and 3 of 100 ms at the CRs: 1.47 s",
@@ -129,7 +132,9 @@ TEST(ProgressDrawing, ShowsThePlannedTimeLeftRoundedUp) {
          {"W", "40000", "M", "5000"},
          0,
          5000,
-         "Sent 75 of 120 characters (62%), 0:00 elapsed, 0:02 left"},
+         "Sent 75 of 120 characters (62%), 0:00 elapsed, 0:02 left",
+         "korvan: W 40000: read as -25536: no pause is taken; the largest pause is 32767 "
+         "(3.2767 s)\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -138,7 +143,8 @@ TEST(ProgressDrawing, ShowsThePlannedTimeLeftRoundedUp) {
         args.insert(args.end(), c.pauses.begin(), c.pauses.end());
         const Terminals t = run_on(args, terminal);
         EXPECT_EQ(t.run.status, 0);
-        const auto drawn = pieces(t.err);
+        ASSERT_EQ(t.err.rfind(c.notes, 0), 0u) << t.err;
+        const auto drawn = pieces(t.err.substr(c.notes.size()));
         ASSERT_GE(drawn.size(), 3u);
         EXPECT_EQ(drawn[0], c.first);
 
@@ -218,34 +224,27 @@ TEST(ProgressDrawing, HoursShownAsHoursMinutesAndSeconds) {
             }
         }
         RawPty terminal;
-        RunOptions options;
-        options.stderr_path = terminal.slave_name();
-        RunResult run;
-        // The pid is the program's own, so that the test's SIGTERM reaches it
-        // and not a wrapper that could die before passing it on; a sleeper
-        // that holds none of the run's pipes ends the program should the
-        // test fail to.
-        std::thread program([&] {
-            run = korvan_script(dir,
-                                "\"$0\" '" + image + "' F out.hex " + c.words +
-                                    " & p=$!; echo $p >pid; "
-                                    "(sleep 60; kill $p) </dev/null >/dev/null 2>&1 & wait $p",
-                                options);
-        });
+        // Started by this process, so that the test's SIGTERM reaches the
+        // program itself, and while it is not yet waited for its pid cannot
+        // be another process's.
+        std::vector<std::string> args{image, "F", "out.hex"};
+        std::istringstream words(c.words);
+        for (std::string word; words >> word;) args.push_back(word);
+        Launch how{.program = KORVAN_BIN, .args = args, .cwd = dir.path()};
+        how.err.path = terminal.slave_name();
+        const pid_t pid = launch(how);
+        ASSERT_GT(pid, 0);
         // The first drawing, up to the CR of the next one.
         std::string drawn;
         const auto deadline = std::chrono::steady_clock::now() + 30s;
         while (drawn.size() < c.first.size() && std::chrono::steady_clock::now() < deadline)
             drawn += joined(terminal.read_until('\0', 100ms));
-        std::string pid;
-        while (pid.empty() && std::chrono::steady_clock::now() < deadline) {
-            if (dir.exists("pid")) pid = dir.read("pid");
-            if (pid.empty()) std::this_thread::sleep_for(10ms);
-        }
-        if (!pid.empty()) kill(std::stoi(pid), SIGTERM);
-        program.join();
+        kill(pid, SIGTERM);
+        int status = 0;
+        EXPECT_EQ(waitpid(pid, &status, 0), pid);
         if (c.folder != nullptr) unlink(image.c_str());
         EXPECT_EQ(drawn.substr(0, drawn.find('\r', 1)), c.first);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     }
 }
 

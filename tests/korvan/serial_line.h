@@ -159,6 +159,7 @@ struct StartAs {
     rlim_t core_limit = 0;
     rlim_t cpu_limit = RLIM_INFINITY;
     std::vector<std::string> env = {};
+    std::string stdout_path = {}; // standard output this file, created; else /dev/null
 };
 
 // Starts the built program in the scratch folder with standard error on
@@ -166,27 +167,14 @@ struct StartAs {
 // as.ignored, and returns its process id.
 inline pid_t start_korvan(const ScratchDir &dir, const std::vector<std::string> &args,
                           const std::string &aux, const std::string &stderr_path, StartAs as = {}) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    const int null = open("/dev/null", O_RDWR);
-    const int err = open(stderr_path.c_str(), O_WRONLY | O_NOCTTY);
-    if (null < 0 || err < 0 || chdir(dir.path().c_str()) != 0) _exit(125);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(err, 2);
-    for (const EndingSignal &s : ENDING_SIGNALS) signal(s.number, SIG_DFL);
-    if (as.ignored != 0) signal(as.ignored, SIG_IGN);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    const rlimit core{as.core_limit, as.core_limit}, cpu{as.cpu_limit, as.cpu_limit};
-    setrlimit(RLIMIT_CORE, &core);
-    setrlimit(RLIMIT_CPU, &cpu);
-    setenv("KORVAN_AUX", aux.c_str(), 1);
-    for (const std::string &entry : as.env) putenv(const_cast<char *>(entry.c_str()));
-    std::vector<char *> argv{const_cast<char *>(KORVAN_BIN)};
-    for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(KORVAN_BIN, argv.data());
-    _exit(127);
+    Launch how{.program = KORVAN_BIN, .args = args, .cwd = dir.path()};
+    how.err.path = stderr_path;
+    how.out.path = as.stdout_path;
+    how.out.flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY;
+    for (const EndingSignal &s : ENDING_SIGNALS) how.default_signals.push_back(s.number);
+    how.ignored = as.ignored;
+    how.limits = {{RLIMIT_CORE, as.core_limit}, {RLIMIT_CPU, as.cpu_limit}};
+    how.env = {"KORVAN_AUX=" + aux};
+    how.env.insert(how.env.end(), as.env.begin(), as.env.end());
+    return launch(how);
 }

@@ -33,21 +33,13 @@ const std::string WARNING = "korvan: warning: data past address FFFF wraps round
 // and standard error on err, and returns its process id.
 pid_t start(const ScratchDir &dir, const std::vector<std::string> &args, const RawPty &aux, int out,
             int err, const std::vector<std::string> &env = {}) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    const int null = open("/dev/null", O_RDWR);
-    if (null < 0 || chdir(dir.path().c_str()) != 0) _exit(125);
-    dup2(null, 0);
-    dup2(out >= 0 ? out : null, 1);
-    dup2(err, 2);
-    for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
-    setenv("KORVAN_AUX", aux.slave_name().c_str(), 1);
-    for (const std::string &entry : env) putenv(const_cast<char *>(entry.c_str()));
-    std::vector<char *> argv{const_cast<char *>(KORVAN_BIN)};
-    for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(KORVAN_BIN, argv.data());
-    _exit(127);
+    Launch how{.program = KORVAN_BIN, .args = args, .cwd = dir.path()};
+    how.out.fd = out;
+    how.err.fd = err;
+    how.default_signals = all_signals();
+    how.env = {"KORVAN_AUX=" + aux.slave_name()};
+    how.env.insert(how.env.end(), env.begin(), env.end());
+    return launch(how);
 }
 
 // The stream that the device should receive, as the output file gets it.

@@ -69,18 +69,30 @@ TEST(StreamPlan, MatchesTheStreamSent) {
     reset_settings();
 }
 
+// The characters of the stream of size bytes (a multiple of 32) in records
+// of 32: two hex digits a byte, 13 more a record (':', count, address, type,
+// checksum, CR LF), the end record's 13 and the final 0x1A.
+constexpr long long characters_of(long long size) { return 2 * size + 13 * (size / 32 + 1) + 1; }
+static_assert(characters_of(1LL << 40) == 2'645'699'854'350);
+static_assert(characters_of(1LL << 50) == 2'709'196'650'840'078);
+
 // Inputs too large for the plan's counts: those that do not fit hold
 // PLAN_TOO_LARGE, and when the characters do not fit, neither do the pauses.
+// With W and M alike every character takes the same pause.
 TEST(StreamPlan, CountsThatDoNotFitAreHeldAtTheLimit) {
     struct Case {
         long long size;
         std::vector<std::string> words;
         StreamPlan plan;
     };
+    // The characters of 1 TiB and of 1 PiB.
+    constexpr long long TIB = characters_of(1LL << 40), PIB = characters_of(1LL << 50);
+    static_assert(TIB * 32767 == 86'691'647'127'486'450);
+    static_assert(PIB > LLONG_MAX / 32767, "its pauses at 32767 do not fit");
     const Case cases[] = {
-        {1LL << 40, {"W", "32767", "M", "32767"}, {2645699854350, 86691647127486450}},
-        {1LL << 50, {"W", "1", "M", "1"}, {2709196650840078, 2709196650840078}},
-        {1LL << 50, {"W", "32767", "M", "32767"}, {2709196650840078, PLAN_TOO_LARGE}},
+        {1LL << 40, {"W", "32767", "M", "32767"}, {TIB, TIB * 32767}},
+        {1LL << 50, {"W", "1", "M", "1"}, {PIB, PIB}},
+        {1LL << 50, {"W", "32767", "M", "32767"}, {PIB, PLAN_TOO_LARGE}},
         {LLONG_MAX, {"B", "1", "W", "1"}, {PLAN_TOO_LARGE, PLAN_TOO_LARGE}},
         {LLONG_MAX, {"B", "1024", "N"}, {PLAN_TOO_LARGE, PLAN_TOO_LARGE}},
     };

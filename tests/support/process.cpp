@@ -17,7 +17,54 @@ namespace {
 
 void set_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
+// In the child: puts s on descriptor target, or returns false.
+bool take_stream(const StreamAs &s, int target) {
+    const int fd = s.fd >= 0         ? s.fd
+                   : !s.path.empty() ? open(s.path.c_str(), s.flags, 0600)
+                                     : open("/dev/null", O_RDWR);
+    if (fd < 0) return false;
+    if (fd != target && dup2(fd, target) < 0) return false;
+    return true;
+}
+
 } // namespace
+
+std::vector<int> all_signals() {
+    std::vector<int> all;
+    for (int s = 1; s < NSIG; ++s) all.push_back(s);
+    return all;
+}
+
+pid_t launch(const Launch &how) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    // The streams are taken in order: a descriptor named for one of them is
+    // above 2, as the test's own standard streams are open.
+    if (!take_stream(how.in, 0) || !take_stream(how.out, 1) || !take_stream(how.err, 2)) _exit(125);
+    for (const int fd : how.closed)
+        if (fd > 2) close(fd);
+    for (const StreamAs *s : {&how.in, &how.out, &how.err})
+        if (s->fd > 2) close(s->fd);
+    if (!how.cwd.empty() && chdir(how.cwd.c_str()) != 0) _exit(125);
+    if (!how.default_signals.empty()) {
+        for (const int s : how.default_signals) signal(s, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+    }
+    if (how.ignored != 0) signal(how.ignored, SIG_IGN);
+    for (const auto &[resource, value] : how.limits) {
+        const rlimit limit{value, value};
+        setrlimit(resource, &limit);
+    }
+    for (const auto &name : how.unset) unsetenv(name.c_str());
+    for (const auto &entry : how.env) putenv(const_cast<char *>(entry.c_str()));
+    std::vector<char *> argv{const_cast<char *>(how.program.c_str())};
+    for (const auto &a : how.args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(how.program.c_str(), argv.data());
+    _exit(127);
+}
 
 RunResult run_program(const std::string &program, const std::vector<std::string> &args,
                       const RunOptions &options) {
@@ -33,43 +80,22 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
         if (out_file < 0) throw std::runtime_error("mkstemp");
     }
 
-    pid_t pid = fork();
+    Launch how{.program = program, .args = args, .cwd = options.cwd};
+    how.in.fd = in_pipe[0];
+    how.out = options.stdout_path.empty()
+                  ? StreamAs{.fd = options.stdout_to_file ? out_file : out_pipe[1]}
+                  : StreamAs{.path = options.stdout_path};
+    how.err = options.stderr_fd >= 0        ? StreamAs{.fd = options.stderr_fd}
+              : options.stderr_path.empty() ? StreamAs{.fd = err_pipe[1]}
+                                            : StreamAs{.path = options.stderr_path};
+    how.closed = {in_pipe[0],  in_pipe[1],  out_pipe[0], out_pipe[1],
+                  err_pipe[0], err_pipe[1], out_file};
+    how.env = options.env;
+    how.unset = options.unset;
+    if (options.stack_limit >= 0)
+        how.limits.emplace_back(RLIMIT_STACK, static_cast<rlim_t>(options.stack_limit));
+    const pid_t pid = launch(how);
     if (pid < 0) throw std::runtime_error("fork");
-    if (pid == 0) {
-        dup2(in_pipe[0], 0);
-        dup2(options.stdout_to_file ? out_file : out_pipe[1], 1);
-        dup2(err_pipe[1], 2);
-        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
-            close(fd);
-        if (out_file >= 0) close(out_file);
-        if (!options.stdout_path.empty()) {
-            int fd = open(options.stdout_path.c_str(), O_WRONLY | O_NOCTTY);
-            if (fd < 0) _exit(125);
-            dup2(fd, 1);
-            close(fd);
-        }
-        if (!options.stderr_path.empty()) {
-            int fd = open(options.stderr_path.c_str(), O_WRONLY | O_NOCTTY);
-            if (fd < 0) _exit(125);
-            dup2(fd, 2);
-            close(fd);
-        }
-        if (options.stderr_fd >= 0) dup2(options.stderr_fd, 2);
-        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-        for (const auto &name : options.unset) unsetenv(name.c_str());
-        for (const auto &entry : options.env) putenv(const_cast<char *>(entry.c_str()));
-        if (options.stack_limit >= 0) {
-            rlimit lim{static_cast<rlim_t>(options.stack_limit),
-                       static_cast<rlim_t>(options.stack_limit)};
-            setrlimit(RLIMIT_STACK, &lim);
-        }
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(program.c_str()));
-        for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
     close(in_pipe[0]);
     close(out_pipe[1]);
     close(err_pipe[1]);

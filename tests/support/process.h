@@ -1,9 +1,48 @@
-// Runs a program as a child process and captures its standard output,
-// standard error and exit status.
+// Starts a program as a child process: launch() forks and executes it with
+// the standard streams, folder, environment, signals and limits asked for;
+// run_program() runs it to its end on pipes and captures its standard
+// output, standard error and exit status.
 #pragma once
 
+#include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <utility>
 #include <vector>
+
+// One standard stream of the child: a descriptor of this process, else a
+// file opened by name in the child (created with mode 0600 when the flags
+// say so), else /dev/null.
+struct StreamAs {
+    int fd = -1;
+    std::string path = {};
+    int flags = O_WRONLY | O_NOCTTY;
+};
+
+// How launch() starts a program.
+struct Launch {
+    std::string program = {};
+    std::vector<std::string> args = {};   // after the program's name
+    std::string cwd = {};                 // working folder; empty keeps the current one
+    StreamAs in = {}, out = {}, err = {}; // standard input, output and error
+    std::vector<int> closed = {};         // descriptors of this process closed in the child
+    std::vector<std::string> env = {};    // NAME=value entries added to its environment
+    std::vector<std::string> unset = {};  // variables removed from it
+    // Signals set to their default actions, with no signal blocked; the rest
+    // keep this process's actions (run_program ignores SIGPIPE).
+    std::vector<int> default_signals = {};
+    int ignored = 0;                                 // a signal then set to be ignored, 0 for none
+    std::vector<std::pair<int, rlim_t>> limits = {}; // resource, its soft and hard value
+};
+
+// Forks and executes how.program, and returns the child's process id, or -1
+// when the fork fails. A child that cannot set up what is asked ends with
+// status 125, one that cannot execute the program with 127.
+pid_t launch(const Launch &how);
+
+// Every signal that has an action, 1 to NSIG - 1.
+std::vector<int> all_signals();
 
 struct RunResult {
     std::string out;

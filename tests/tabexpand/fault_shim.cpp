@@ -8,8 +8,10 @@
 //   FAIL_WRITE_PATH, FAIL_WRITE_AFTER: writes to that file take FAIL_WRITE_AFTER
 //   bytes in all; the write that finds no more room fails with ENOSPC.
 //
-// Every other descriptor is left alone. The file is recognised by the target
-// of /proc/self/fd/N, so the names are best given as absolute paths.
+// Every other descriptor is left alone. The names are best given as absolute
+// paths (names_file.h).
+#include "names_file.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -20,17 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool names(int fd, const char *variable) {
-    const char *path = getenv(variable);
-    if (path == nullptr || *path == '\0') return false;
-    char link[64], target[PATH_MAX], wanted[PATH_MAX];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t n = readlink(link, target, sizeof target - 1);
-    if (n <= 0 || realpath(path, wanted) == nullptr) return false;
-    target[n] = '\0';
-    return strcmp(target, wanted) == 0;
-}
 
 long number(const char *variable, long otherwise) {
     const char *text = getenv(variable);
@@ -54,7 +45,7 @@ using WriteFunction = ssize_t (*)(int, const void *, size_t);
 
 ssize_t shimmed_read(int fd, void *buffer, size_t count) {
     static const auto real_read = reinterpret_cast<ReadFunction>(dlsym(RTLD_NEXT, "read"));
-    if (!names(fd, "FAIL_READ_PATH")) return real_read(fd, buffer, count);
+    if (!names_file(fd, "FAIL_READ_PATH")) return real_read(fd, buffer, count);
     const long now = allowed(bytes_read, number("FAIL_READ_AFTER", LONG_MAX), count);
     if (now < 0) {
         errno = static_cast<int>(number("FAIL_READ_ERRNO", EIO));
@@ -77,7 +68,7 @@ ssize_t __read_chk(int fd, void *buffer, size_t count, size_t /*buffer_size*/) {
 
 ssize_t write(int fd, const void *bytes, size_t count) {
     static const auto real_write = reinterpret_cast<WriteFunction>(dlsym(RTLD_NEXT, "write"));
-    if (!names(fd, "FAIL_WRITE_PATH")) return real_write(fd, bytes, count);
+    if (!names_file(fd, "FAIL_WRITE_PATH")) return real_write(fd, bytes, count);
     const long now = allowed(bytes_written, number("FAIL_WRITE_AFTER", LONG_MAX), count);
     if (now < 0) {
         errno = ENOSPC;

@@ -274,22 +274,11 @@ PipeRun run_on_nonblocking_pipe(const ScratchDir &dir, const std::vector<std::st
     EXPECT_EQ(pipe(ends), 0);
     EXPECT_EQ(fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK), 0);
     const std::string err_path = dir.file("err.out");
-    pid_t child = fork();
-    if (child == 0) {
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int none = open("/dev/null", O_RDONLY);
-        if (err < 0 || none < 0 || chdir(dir.path().c_str()) != 0) _exit(125);
-        dup2(none, 0);
-        dup2(ends[1], 1);
-        dup2(err, 2);
-        close(ends[0]);
-        close(ends[1]);
-        std::vector<char *> argv = {const_cast<char *>(TABEXPAND_BIN)};
-        for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(TABEXPAND_BIN, argv.data());
-        _exit(127);
-    }
+    Launch how{.program = TABEXPAND_BIN, .args = args, .cwd = dir.path()};
+    how.out.fd = ends[1];
+    how.err = {.path = err_path, .flags = O_WRONLY | O_CREAT | O_TRUNC};
+    how.closed = {ends[0]};
+    const pid_t child = launch(how);
     close(ends[1]);
     PipeRun run;
     char buffer[4096];

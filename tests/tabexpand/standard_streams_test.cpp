@@ -1,10 +1,13 @@
 // The built program with standard streams that arrive closed or fail: no
 // byte of a file is lost to them.
+#include "loop_device.h"
 #include "program_run.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -97,6 +100,107 @@ TEST(StandardStreams, FailedStandardOutputLeavesTheFileWhole) {
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, std::string("tabexpand: standard output: ") + c.reason + "\n");
         EXPECT_TRUE(dir.read("notes.tab") == text.output) << "the file is whole";
+    }
+}
+
+// Standard output or standard error that is the input, by any name, is
+// refused before anything is written: no mark, no .tab, the input's bytes as
+// they were, status 1. The one line that says so goes to the other stream,
+// and nowhere when both are the input.
+TEST(StandardStreams, StandardStreamThatIsTheInputIsRefused) {
+    const BigText text = big_text(4000);
+    ASSERT_GT(text.input.size(), 64U * 1024);
+    const std::string out_is = "tabexpand: standard output: is the input file ";
+    const std::string err_is = "tabexpand: standard error: is the input file ";
+    struct Case {
+        const char *script;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"\"$0\" x.txt b.txt 2>>x.txt", err_is + "x.txt\n", ""},
+        {"\"$0\" x.txt >>x.txt", "", out_is + "x.txt\n"},
+        {"\"$0\" x.txt 1<>x.txt", "", out_is + "x.txt\n"},
+        {"\"$0\" x.txt 2<>x.txt", err_is + "x.txt\n", ""},
+        {"\"$0\" x.txt >>x.txt 2>&1", "", ""},
+        {"\"$0\" ./x.txt 1<>link.txt", "", out_is + "./x.txt\n"},
+        {"\"$0\" CON: <x.txt >>x.txt", "", out_is + "CON:\n"},
+        {"\"$0\" con: <x.txt 2>>x.txt", err_is + "con:\n", ""},
+        {"\"$0\" CON: <x.txt 1<>x.txt 2>&1", "", ""},
+        {"\"$0\" /dev/stdin <x.txt 1<>/dev/stdin", "", out_is + "/dev/stdin\n"},
+        // A FIFO or a pipe that is the input and a standard stream: the run
+        // would hold its writing end and wait for ever.
+        {"timeout 20 \"$0\" in.fifo 1<>in.fifo", "", out_is + "in.fifo\n"},
+        {"timeout 20 \"$0\" in.fifo 2<>in.fifo", err_is + "in.fifo\n", ""},
+        {"timeout 20 \"$0\" CON: < <(printf 'a\\tb\\n' 2>/dev/null) 1<>/dev/stdin", "",
+         out_is + "CON:\n"},
+        {"timeout 20 \"$0\" CON: < <(printf 'a\\tb\\n' 2>/dev/null) 2<>/dev/stdin",
+         err_is + "CON:\n", ""},
+        {"timeout 20 \"$0\" /dev/stdout", "", out_is + "/dev/stdout\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        ScratchDir dir;
+        dir.write("x.txt", text.input);
+        ASSERT_EQ(link(dir.file("x.txt").c_str(), dir.file("link.txt").c_str()), 0);
+        ASSERT_EQ(mkfifo(dir.file("in.fifo").c_str(), 0600), 0);
+        RunResult run = run_in_shell(dir, c.script, {});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_TRUE(dir.read("x.txt") == text.input) << "the input is as it was";
+        for (const char *copy : {"x.tab", "CON:.tab", "con:.tab", "in.tab", "link.tab"})
+            EXPECT_FALSE(dir.exists(copy)) << copy;
+    }
+}
+
+// A terminal or another character device carries its two directions apart:
+// as the input and a standard stream at once it is no reason to refuse.
+TEST(StandardStreams, CharacterDeviceAsTheInputAndAStreamIsCopied) {
+    ScratchDir dir;
+    ASSERT_EQ(symlink("/dev/null", dir.file("null").c_str()), 0);
+    RunResult run = run_in_shell(dir, "exec \"$0\" null >null 2>null", {});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(dir.read("null.tab"), "");
+}
+
+// A block device is one file by every node made for it: as the input it is
+// refused as standard output, standard error or the .tab by any of them, and
+// its bytes stay as they were.
+TEST(StandardStreams, BlockDeviceIsTheInputByEveryNodeOfIt) {
+    ScratchDir dir;
+    const BigText text = big_text(3000);
+    dir.write("image", text.input + std::string(size_t{256} * 1024 - text.input.size(), '\n'));
+    const LoopDevice loop(dir.file("image"));
+    if (loop.name().empty()) GTEST_SKIP() << "no loop device can be set up here (losetup -f)";
+    struct stat device {};
+    ASSERT_EQ(stat(loop.name().c_str(), &device), 0);
+    // Another node of the same device, with an inode of its own.
+    if (mknod(dir.file("dev.txt").c_str(), S_IFBLK | 0600, device.st_rdev) != 0)
+        GTEST_SKIP() << "no device node can be made in the scratch folder (mknod)";
+    ASSERT_EQ(symlink(loop.name().c_str(), dir.file("dev.tab").c_str()), 0);
+    const std::string before = read_file(loop.name());
+    const std::string L = loop.name();
+    struct Case {
+        std::string script;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"\"$0\" " + L + " 1<>" + L, "",
+         "tabexpand: standard output: is the input file " + L + "\n"},
+        {"\"$0\" dev.txt 1<>" + L, "", "tabexpand: standard output: is the input file dev.txt\n"},
+        {"\"$0\" dev.txt 2<>" + L, "tabexpand: standard error: is the input file dev.txt\n", ""},
+        {"\"$0\" CON: <dev.txt 1<>" + L, "",
+         "tabexpand: standard output: is the input file CON:\n"},
+        {"\"$0\" dev.txt", cannot_open("dev.tab"), "tabexpand: dev.tab: is the input file\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        RunResult run = run_in_shell(dir, c.script, {});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_TRUE(read_file(loop.name()) == before) << "the device is as it was";
+        EXPECT_FALSE(dir.exists("CON:.tab"));
     }
 }
 
