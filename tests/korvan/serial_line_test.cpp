@@ -671,6 +671,26 @@ TEST_F(SerialLine, FileHoldsWhatWentOutOnTheLineWhenASendIsStopped) {
     expect_same_settings(before, after);
 }
 
+// A paced send to the serial device writes each console line as it ends: the
+// receiver holds it (XOFF) after its first record line, and the send ended
+// by SIGTERM leaves the banner and the settings in the console's file.
+TEST_F(SerialLine, ConsoleLinesOfASendEndedBySignalReachTheirFile) {
+    DefaultPty aux;
+    StartAs as;
+    as.stdout_path = dir.file("term.out");
+    const pid_t pid =
+        start_korvan(dir, {"in.bin", "A", "W", "10"}, aux.slave_name(), "/dev/null", as);
+    ASSERT_NE(joined(aux.read_until('\n', 30s)).find("\r\n"), std::string::npos);
+    ASSERT_EQ(write(aux.master(), "\x13", 1), 1); // XOFF: the send is held
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    aux.hang_up_and_read_rest();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(dir.read("term.out"),
+              BANNER + console("Output to AUX\nDelay 10 between characters\n"));
+}
+
 // The serial device and F on two terminals: each is set raw for the send
 // and put back, as there is room for one terminal for each channel.
 TEST_F(SerialLine, TwoTerminalsAreEachSetRawAndPutBack) {
