@@ -34,15 +34,17 @@ unsigned host_output_mode(int input);
 enum FileKinds : unsigned {
     REGULAR_FILES = 1u << 0,
     PIPES_AND_FIFOS = 1u << 1,
-    OTHER_KINDS = 1u << 2, // devices, sockets and the rest
+    BLOCK_DEVICES = 1u << 2,
+    OTHER_KINDS = 1u << 3, // character devices, sockets and the rest
     // Where written to one the bytes would be read from the other. A terminal
     // or a socket carries two directions and is never the same file for that.
-    ONE_WAY_FILES = REGULAR_FILES | PIPES_AND_FIFOS,
-    ANY_KIND = REGULAR_FILES | PIPES_AND_FIFOS | OTHER_KINDS,
+    ONE_WAY_FILES = REGULAR_FILES | PIPES_AND_FIFOS | BLOCK_DEVICES,
+    ANY_KIND = ONE_WAY_FILES | OTHER_KINDS,
 };
 
-// Whether the two descriptors are one and the same file (the same device
-// and inode), of one of the kinds given.
+// Whether the two descriptors are one and the same file, of one of the
+// kinds given: the same device and inode, or for a block device the same
+// device number (st_rdev), whatever node it was opened by.
 bool host_same_file(int handle, int other, FileKinds kinds);
 
 // The same test for the file or device at a path, looked up without opening

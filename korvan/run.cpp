@@ -76,21 +76,25 @@ void place_console(int named) {
                   settings.file_standard_stream != 0);
 }
 
-// Whether standard output, and standard error where the console or the
-// stream goes there, are clear of the input: else they would write into what
-// is read (a file opened with 1<> or >>, or the pipe or FIFO read). When one
-// is the input, the run is refused before anything is written, said on
-// standard error unless that is the input too. named: the standard stream
-// that F names, if any.
+// Whether standard output and standard error are clear of the input: else
+// they would write into what is read (a file or block device opened with
+// 1<>, 2<> or >>, or the pipe or FIFO read, which would never end while
+// korvan holds a writing end of it). When one is the input, the run is
+// refused before anything is written. Standard output's line goes to
+// standard error; standard error's goes to standard output, unless that is
+// the input too or takes the stream (named: the standard stream that F
+// names, if any). When both are the input nothing is said.
 bool outputs_clear_of_input(const char *input, int named) {
-    const bool out = host_name_is_file_of(path_of(input), STDOUT_FILENO, ONE_WAY_FILES);
-    const bool err = host_name_is_file_of(path_of(input), STDERR_FILENO, ONE_WAY_FILES);
-    if (!out && !(err && named != 0)) return true;
-    if (!err) {
-        static char reason[8192];
-        snprintf(reason, sizeof reason, "is the input file %s", input);
-        report_problem(out ? "standard output" : "standard error", reason);
-    }
+    const char *const path = path_of(input);
+    const bool out = host_name_is_file_of(path, STDOUT_FILENO, ONE_WAY_FILES);
+    const bool err = host_name_is_file_of(path, STDERR_FILENO, ONE_WAY_FILES);
+    if (!out && !err) return true;
+    static char reason[8192];
+    snprintf(reason, sizeof reason, "is the input file %s", input);
+    if (!err)
+        report_problem("standard output", reason);
+    else if (!out && named != STDOUT_FILENO)
+        report_problem_on_stdout("standard error", reason);
     return false;
 }
 

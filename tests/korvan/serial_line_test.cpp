@@ -4,6 +4,7 @@
 // stream byte for byte, nothing it sends comes back, and the settings after
 // the run are the ones before it, however the run ends.
 #include "korvan_run.h"
+#include "loop_device.h"
 #include "raw_pty.h"
 #include "serial_line.h"
 
@@ -247,29 +248,6 @@ TEST_F(SerialLine, DeviceThatTakesNoTerminalRequestsIsNoFailedTerminal) {
         expect_same_settings(before, line.settings());
     }
 }
-
-// A loop device over a scratch image, detached again at the end; none where
-// the machine does not let the test set one up (no root, no loop driver).
-class LoopDevice {
-  public:
-    explicit LoopDevice(const std::string &image) {
-        FILE *const out = popen(("losetup -f --show '" + image + "' 2>/dev/null").c_str(), "r");
-        if (out == nullptr) return;
-        char name[256] = "";
-        if (fgets(name, sizeof name, out) != nullptr) name_ = name;
-        if (pclose(out) != 0) name_.clear();
-        if (!name_.empty() && name_.back() == '\n') name_.pop_back();
-    }
-    ~LoopDevice() {
-        if (!name_.empty()) (void)!system(("losetup -d '" + name_ + "'").c_str());
-    }
-    LoopDevice(const LoopDevice &) = delete;
-    LoopDevice &operator=(const LoopDevice &) = delete;
-    const std::string &name() const { return name_; }
-
-  private:
-    std::string name_;
-};
 
 // The same on a real block device: F takes the stream as on a file, nothing
 // said, status 0.
