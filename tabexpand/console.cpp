@@ -131,9 +131,11 @@ long long terminal_number(int handle) {
     return fstat(handle, &st) == 0 ? static_cast<long long>(st.st_rdev) : -1;
 }
 
-} // namespace
+// Whether standard output and standard error are one place: -1 until first
+// asked; the standard streams stay what they are for the whole run.
+int console_shared = -1;
 
-bool console_shares_stderr() {
+bool one_place() {
     struct stat out {};
     struct stat err {};
     if (fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 &&
@@ -141,6 +143,19 @@ bool console_shares_stderr() {
         return true;
     const long long terminal = terminal_number(STDOUT_FILENO);
     return terminal >= 0 && terminal == terminal_number(STDERR_FILENO);
+}
+
+} // namespace
+
+bool console_shares_stderr() {
+    if (console_shared < 0) console_shared = one_place() ? 1 : 0;
+    return console_shared != 0;
+}
+
+void console_show_before_diagnostic() {
+    if (!console_shares_stderr()) return;
+    console_end_line();
+    console_flush();
 }
 
 bool console_finish() {

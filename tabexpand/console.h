@@ -42,6 +42,13 @@ void console_end_line();
 // terminal, by whatever names, or one file or pipe.
 bool console_shares_stderr();
 
+// Where standard output and standard error reach one place, writes out what
+// the console holds, so that a line written there next follows the text
+// shown before it: on a terminal it ends the line first, as console_end_line
+// does; a file or a pipe gets the bytes held, nothing added. The write may
+// wait, as every console write does.
+void console_show_before_diagnostic();
+
 // The first write to standard output that fails is reported on standard error;
 // the console then shows nothing more, and console_finish returns false.
 

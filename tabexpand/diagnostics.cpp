@@ -16,6 +16,9 @@ char diagnostic[DIAGNOSTIC_LENGTH];
 // Where the lines go: standard error, unless that is the input.
 int diagnostic_handle = STDERR_FILENO;
 
+// Called before each line is written; null for none.
+DiagnosticHook diagnostic_hook = nullptr;
+
 char *start_diagnostic() {
     return std::copy(DIAGNOSTIC_PREFIX.begin(), DIAGNOSTIC_PREFIX.end(), diagnostic);
 }
@@ -23,6 +26,7 @@ char *start_diagnostic() {
 // Ends the line at end with its line feed and writes it in one write.
 void write_diagnostic(char *end) {
     *end++ = '\n';
+    if (diagnostic_hook != nullptr) diagnostic_hook();
     // Nowhere is left to report a failure of this write.
     write_all(diagnostic_handle, diagnostic, static_cast<size_t>(end - diagnostic));
 }
@@ -30,6 +34,8 @@ void write_diagnostic(char *end) {
 } // namespace
 
 void diagnostics_to_standard_output() { diagnostic_handle = STDOUT_FILENO; }
+
+void before_each_diagnostic(DiagnosticHook hook) { diagnostic_hook = hook; }
 
 size_t text_prefix(const char *text, size_t size, size_t limit) {
     if (size <= limit) return size;
@@ -48,11 +54,14 @@ void report_line(const char *text) {
 void report_problem(const char *what, const char *reason) {
     constexpr std::string_view SEPARATOR = ": ";
     constexpr std::string_view CUT = "...";
-    size_t reason_length = text_prefix(reason, std::strlen(reason), DIAGNOSTIC_LENGTH / 2);
-    size_t room =
-        DIAGNOSTIC_LENGTH - DIAGNOSTIC_PREFIX.size() - SEPARATOR.size() - reason_length - 1;
+    // The reason may fill the line but for the prefix, a what cut to nothing
+    // but its mark, the separator and the line feed.
+    constexpr size_t REASON_ROOM =
+        DIAGNOSTIC_LENGTH - DIAGNOSTIC_PREFIX.size() - CUT.size() - SEPARATOR.size() - 1;
+    const size_t reason_length = text_prefix(reason, std::strlen(reason), REASON_ROOM);
+    const size_t room = REASON_ROOM + CUT.size() - reason_length; // for the what
     size_t what_length = std::strlen(what);
-    bool cut = what_length > room;
+    const bool cut = what_length > room;
     if (cut) what_length = text_prefix(what, what_length, room - CUT.size());
     char *end = std::copy_n(what, what_length, start_diagnostic());
     if (cut) end = std::copy(CUT.begin(), CUT.end(), end);

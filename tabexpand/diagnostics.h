@@ -15,6 +15,15 @@ constexpr std::string_view DIAGNOSTIC_PREFIX = "tabexpand: ";
 // The longest diagnostic line, its line feed included.
 constexpr size_t DIAGNOSTIC_LENGTH = 8192;
 
+// Called before a diagnostic line is written.
+using DiagnosticHook = void (*)();
+
+// Sets the function called before each line is written, such as one that
+// writes out what the console holds where standard output and standard error
+// reach one place, so that the line follows the text shown before it; null
+// for none, as at the start.
+void before_each_diagnostic(DiagnosticHook hook);
+
 // Sends the lines that follow to standard output instead of standard error:
 // for the line that says standard error is the input.
 void diagnostics_to_standard_output();
@@ -28,7 +37,8 @@ void report_error(const char *what);
 void report_line(const char *text);
 
 // Writes "tabexpand: what: reason\n" to standard error in one write, so that
-// lines of two programs on one terminal do not mix. A line longer than
-// DIAGNOSTIC_LENGTH has its what cut, "..." marking the cut, so that it still
-// ends with the reason (itself cut to half the line).
+// lines of two programs on one terminal do not mix. The reason is kept whole:
+// a line longer than DIAGNOSTIC_LENGTH has its what cut, "..." marking the
+// cut. Only a reason too long for the line by itself (none of the program's
+// is) loses its end.
 void report_problem(const char *what, const char *reason);

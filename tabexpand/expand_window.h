@@ -1,7 +1,5 @@
-// The copy's inner loop (expand_window_body.inc) and the paths it is built for:
-// the figures of the piece rules it applies, the state it carries from one
-// transfer of input to the next, and one function per set of vector
-// instructions, of which copy_text takes the widest the processor has.
+// The copy's inner loop: the figures of the piece rules it applies, the state
+// it carries from one transfer of input to the next, and the loop itself.
 #pragma once
 
 // Distance between tab stops.
@@ -18,7 +16,7 @@ constexpr int next_stop(int column) {
 // of a longer one. CRs count towards it although they are dropped.
 constexpr int PIECE_LENGTH = 254;
 
-// Bytes looked at together: the bits of one 64-bit word, on every path.
+// Bytes looked at together: the bits of one 64-bit word, on every target.
 constexpr int SCAN_WIDTH = 64;
 
 // Output one piece may need: every byte a tab of TAB_WIDTH spaces, and the
@@ -36,19 +34,8 @@ struct CopyState {
 // Expands the input bytes [next, end) into out, piece after piece, until they
 // are used up, the copy finishes, or a block of input begins with less than
 // room for a piece's output before out_limit. Returns where the input stopped
-// and advances out. Up to 2 * SCAN_WIDTH - 1 bytes past end are read, and up
-// to SCAN_WIDTH bytes past what is placed may be written.
-using ExpandWindow = const char *(*)(const char *next, const char *end, char *&out,
-                                     const char *out_limit, CopyState &state);
-
-// The loop for the program's own target: SSE2 on x86-64, portable elsewhere.
+// and advances out. Up to 2 * SCAN_WIDTH bytes past end are read, and up
+// to SCAN_WIDTH bytes past what is placed may be written. SSE2 on x86-64,
+// portable loops elsewhere.
 const char *expand_window(const char *next, const char *end, char *&out, const char *out_limit,
                           CopyState &state);
-
-#if defined(TABEXPAND_WIDE_SCANS)
-// The loops for processors with AVX2 and with AVX-512BW (x86-64 only).
-const char *expand_window_avx2(const char *next, const char *end, char *&out, const char *out_limit,
-                               CopyState &state);
-const char *expand_window_avx512(const char *next, const char *end, char *&out,
-                                 const char *out_limit, CopyState &state);
-#endif

@@ -198,12 +198,15 @@ bool open_copy_files(const char *input_name, const char *output_name, CopyFiles 
     // Creating the output would empty the input before it is read.
     if (is_same_file(output_name, files->input))
         return cannot_open(output_name, "is the input file");
-    files->output = open_text_file(output_name, "w");
+    files->output = open_text_file(output_name, "w", files->input);
     if (files->output == nullptr) return cannot_open(output_name, std::strerror(errno));
     return true;
 }
 
 int run_filter(int argc, char **argv) {
+    // A line on standard error that reaches the console's place comes after
+    // the text the console shows before it.
+    before_each_diagnostic(console_show_before_diagnostic);
     const char *input_name = first_word(argc, argv);
     if (input_name == nullptr) {
         console_write("** Need a filename **\t");

@@ -86,8 +86,9 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
     how.out = options.stdout_path.empty()
                   ? StreamAs{.fd = options.stdout_to_file ? out_file : out_pipe[1]}
                   : StreamAs{.path = options.stdout_path};
-    how.err = options.stderr_path.empty() ? StreamAs{.fd = err_pipe[1]}
-                                          : StreamAs{.path = options.stderr_path};
+    how.err = options.stderr_fd >= 0        ? StreamAs{.fd = options.stderr_fd}
+              : options.stderr_path.empty() ? StreamAs{.fd = err_pipe[1]}
+                                            : StreamAs{.path = options.stderr_path};
     how.closed = {in_pipe[0],  in_pipe[1],  out_pipe[0], out_pipe[1],
                   err_pipe[0], err_pipe[1], out_file};
     how.env = options.env;

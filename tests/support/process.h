@@ -60,6 +60,7 @@ struct RunOptions {
     bool stdout_to_file = false;    // standard output is a file (else a pipe)
     std::string stdout_path;        // standard output is this file or device
     std::string stderr_path;        // standard error is this file or device
+    int stderr_fd = -1;             // standard error is this descriptor of the caller's
 };
 
 RunResult run_program(const std::string &program, const std::vector<std::string> &args,

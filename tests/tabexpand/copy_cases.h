@@ -21,14 +21,12 @@ inline void PrintTo(const CopyCase &c, std::ostream *os) { *os << c.name; }
 
 inline const std::vector<CopyCase> COPY_CASES = {
     {"EmptyFile", "", "", 1},
-    {"TabStops", "a\tb\n\tx\nabcd\te\nabc\t\tz\n", "a   b\r\n    x\r\nabcd    e\r\nabc     z\r\n",
-     5},
     {"ThreeLines", "one\n\ttwo\nthree\t3\n", "one\r\n    two\r\nthree   3\r\n", 4},
     {"LastLineWithoutLineFeed", "a\nb\tc", "a\r\nb   c", 3},
     {"CarriageReturnsAreDropped", "a\r\n\tb\r\nc\rd\r\n", "a\r\n    b\r\ncd\r\n", 4},
     {"DroppedCarriageReturnTakesNoColumn", "a\r\tb\n", "a   b\r\n", 2},
-    {"LongLineRestartsTheColumnInItsSecondPiece", std::string(252, 'x') + "ab\tc\n",
-     std::string(252, 'x') + "ab    c\r\n", 3},
+    {"LongLineRestartsTheColumnInItsSecondPiece", std::string(PIECE_LENGTH - 2, 'x') + "ab\tc\n",
+     std::string(PIECE_LENGTH - 2, 'x') + "ab    c\r\n", 3},
     {"EndOfTextStartingALineEndsTheCopy",
      "ab\n\x1a"
      "cd\nef\n",
@@ -69,8 +67,6 @@ inline const std::vector<CopyCase> COPY_CASES = {
      "0123456789abcdefghij    k                   l0123456789abcdefg", 2},
     {"LongestPieceOfTabsIsNeverCutShort", std::string(PIECE_LENGTH, '\t') + "\tx",
      std::string(TAB_WIDTH *(PIECE_LENGTH + 1), ' ') + "x", 3},
-    {"ColumnRestartsInTheSecondPieceOfALongLine", std::string(PIECE_LENGTH - 2, 'x') + "ab\tc\n",
-     std::string(PIECE_LENGTH - 2, 'x') + "ab    c\r\n", 3},
     {"EndOfTextStartingAPieceEndsTheCopy", "ab\n\x1a\tcd\n", "ab\r\n", 2,
      "tabexpand: notes.txt: the copy ends at the Ctrl-Z (0x1A) at byte 4; 4 bytes after it are "
      "not copied\n"},

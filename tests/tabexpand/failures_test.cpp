@@ -2,6 +2,7 @@
 // opened or is the input, a read or write the system refuses, too small a
 // stack, an ending signal, a file that stops growing.
 #include "program_run.h"
+#include "stream_places.h"
 #include "text_file.h"
 
 #include <gtest/gtest.h>
@@ -226,6 +227,42 @@ TEST(Failures, FileThatStopsGrowingPartWayIsReportedOnce) {
     EXPECT_EQ(cut.err, "tabexpand: notes.tab: File too large\n");
     EXPECT_TRUE(dir.read("notes.tab") == text.output.substr(0, 2000u * 1024))
         << "the file holds the start of the copy";
+}
+
+// Where standard output and standard error reach one file or pipe, each line
+// on standard error comes after the console text shown before it: the
+// console writes out what it holds first. Apart, each stream gets its own.
+TEST(Messages, FollowTheConsoleTextOnAFileOrPipeTheyShare) {
+    struct Case {
+        const char *words;
+        std::string console;
+        std::string line;
+    } cases[] = {
+        {"nosuch.txt", cannot_open("nosuch.txt"),
+         "tabexpand: nosuch.txt: No such file or directory\n"},
+        {"d.txt", cannot_open("d.tab"), "tabexpand: d.tab: Is a directory\n"},
+        {"t.txt", marks(2),
+         "tabexpand: t.txt: the copy ends at the Ctrl-Z (0x1A) at byte 7; 6 bytes after it are "
+         "not copied\n"},
+        {"full.txt", marks(2), "tabexpand: full.tab: No space left on device\n"},
+    };
+    for (const FilePlace &place : FILE_PLACES) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(place.where) + ": " + c.words);
+            ScratchDir dir;
+            dir.write("d.txt", "a\n");
+            ASSERT_EQ(mkdir(dir.file("d.tab").c_str(), 0755), 0);
+            dir.write("t.txt", "line1\n\x1aline2\n");
+            dir.write("full.txt", "a\tb\n");
+            ASSERT_EQ(symlink("/dev/full", dir.file("full.tab").c_str()), 0);
+            dir.write("a.txt", "");
+            dir.write("b.txt", "");
+            run_in_shell(dir, std::string("\"$0\" ") + c.words + " " + place.redirection, {});
+            EXPECT_EQ(dir.read("a.txt"),
+                      place.apart ? file_a(place, c.console, c.line) : c.console + c.line);
+            EXPECT_EQ(dir.read("b.txt"), file_b(place, c.console, c.line));
+        }
+    }
 }
 
 } // namespace

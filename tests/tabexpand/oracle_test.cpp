@@ -1,6 +1,7 @@
 // For plain text (no CR, 0x1A, zero bytes or backspaces, lines shorter than a
 // piece) the copy, with CR LF read as LF, equals what `expand -t 4` makes.
 #include "program_run.h"
+#include "text_file.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ struct TextShape {
     int tab_percent; // chance of a tab at each character
     bool high_bytes; // bytes 0x80 to 0xFF as well as printable ASCII
     bool ends_in_line_feed;
+    int transfers = 0; // transfers of input and of output that the text at least fills
 };
 
 void PrintTo(const TextShape &c, std::ostream *os) { *os << c.name; }
@@ -65,7 +67,11 @@ TEST_P(AgainstExpand, CopyEqualsExpandOutput) {
         c_locale.env = {"LC_ALL=C"};
         RunResult oracle = run_program(EXPAND_BIN, {"-t", "4", dir.file("text.txt")}, c_locale);
         ASSERT_EQ(oracle.status, 0) << oracle.err;
-        EXPECT_EQ(without_carriage_returns(dir.read("text.tab")), oracle.out);
+        const std::string output = dir.read("text.tab");
+        EXPECT_EQ(without_carriage_returns(output), oracle.out);
+        const size_t transfers = static_cast<size_t>(shape.transfers) * TRANSFER_SIZE;
+        EXPECT_GE(input.size(), transfers) << "the input crosses its transfers";
+        EXPECT_GE(output.size(), transfers) << "the output crosses its transfers";
     }
 }
 
@@ -77,7 +83,7 @@ const TextShape shapes[] = {
     {"HighBytes", 100, 120, 15, true, true},
     {"NoLineFeedAtTheEnd", 30, 80, 20, false, false},
     {"EmptyLines", 100, 1, 30, false, true},
-    {"SeveralTransferBuffers", 4000, 253, 8, true, true},
+    {"SeveralTransfersEachWay", 20000, 253, 8, true, true, 4},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shapes, AgainstExpand, ::testing::ValuesIn(shapes),
