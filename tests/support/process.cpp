@@ -17,14 +17,17 @@ namespace {
 
 void set_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
-// In the child: puts s on descriptor target, or returns false.
+// In the child: puts s on descriptor target, or returns false. A file it
+// opens itself is held on target alone.
 bool take_stream(const StreamAs &s, int target) {
-    const int fd = s.fd >= 0         ? s.fd
-                   : !s.path.empty() ? open(s.path.c_str(), s.flags, 0600)
-                                     : open("/dev/null", O_RDWR);
+    if (s.fd >= 0) return s.fd == target || dup2(s.fd, target) >= 0;
+    const int fd =
+        !s.path.empty() ? open(s.path.c_str(), s.flags, 0600) : open("/dev/null", O_RDWR);
     if (fd < 0) return false;
-    if (fd != target && dup2(fd, target) < 0) return false;
-    return true;
+    if (fd == target) return true;
+    const bool taken = dup2(fd, target) >= 0;
+    close(fd);
+    return taken;
 }
 
 } // namespace
