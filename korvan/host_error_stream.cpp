@@ -189,16 +189,15 @@ void host_error_keep_order(int handle) {
 }
 
 int host_stderr_open_again() {
-    // A pty master is found by the number of its pty, which only a master
-    // answers, or, for the old BSD kind, by its device's major number.
     struct stat st;
-    unsigned int pty = 0;
+    if (fstat(STDERR_FILENO, &st) != 0) return -1;
     const bool terminal = isatty(STDERR_FILENO) == 1;
+    // A pty master is known by the number of its pty, which only a master
+    // answers, or, for the old BSD kind, by its device's major number.
+    unsigned int pty = 0;
     const bool pty_master =
-        terminal && (ioctl(STDERR_FILENO, TIOCGPTN, &pty) == 0 ||
-                     (fstat(STDERR_FILENO, &st) == 0 && major(st.st_rdev) == 2));
-    if (fstat(STDERR_FILENO, &st) != 0 || !(S_ISFIFO(st.st_mode) || (terminal && !pty_master)))
-        return -1;
+        terminal && (ioctl(STDERR_FILENO, TIOCGPTN, &pty) == 0 || major(st.st_rdev) == 2);
+    if (!S_ISFIFO(st.st_mode) && !(terminal && !pty_master)) return -1;
     constexpr int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
     int fd = open("/proc/self/fd/2", flags);
     char name[256];
