@@ -116,7 +116,8 @@ FileOpen file_channel_open() {
     channels.file.handle = standard != 0
                                ? host_duplicate(standard)
                                : host_open_output(path_of(settings.output_name),
-                                                  device_path(settings.output_name) != nullptr);
+                                                  device_path(settings.output_name) != nullptr,
+                                                  host_output_mode(input_handle()));
     channels.file.failed = channels.file.handle < 0;
     channels.file_out = BlockOutput{&channels.file, channels.file_block, FILE_BLOCK_SIZE, 0};
     channels.file_in_blocks = false;

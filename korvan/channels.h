@@ -39,7 +39,8 @@ extern OutputChannels channels;
 enum class FileOpen { opened, failed, is_input };
 
 // Opens the file or device that settings.output_name stands for as the file
-// channel, checks it and prepares it: a missing disk file is created; the
+// channel, checks it and prepares it: a missing disk file is created, no
+// more readable than the input (host_output_mode); the
 // input file itself is refused (is_input) and left untouched; a regular file
 // is emptied; a terminal is set raw for the run (see channel_prepare). When
 // the name stands for standard output or error

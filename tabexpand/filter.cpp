@@ -198,7 +198,7 @@ bool open_copy_files(const char *input_name, const char *output_name, CopyFiles 
     // Creating the output would empty the input before it is read.
     if (is_same_file(output_name, files->input))
         return cannot_open(output_name, "is the input file");
-    files->output = open_text_file(output_name, "w");
+    files->output = open_text_file(output_name, "w", files->input);
     if (files->output == nullptr) return cannot_open(output_name, std::strerror(errno));
     return true;
 }

@@ -109,9 +109,22 @@ int refill(TextFile *stream) {
     return stream->count;
 }
 
+// The permissions a new file is created with, before the umask: read and
+// write for its owner, and for the group and others only the read and write
+// bits that the regular file the input reads gives them, so that no copy is
+// more readable than its input, nor ever executable. Read and write for all
+// when the input is no regular file: a pipe, a FIFO, a device, standard input.
+mode_t new_file_mode(const TextFile *input) {
+    struct stat read_from {};
+    if (input == nullptr || input->kind != StreamKind::disk ||
+        fstat(input->handle, &read_from) != 0 || !S_ISREG(read_from.st_mode))
+        return 0666;
+    return 0600 | (read_from.st_mode & 0066);
+}
+
 } // namespace
 
-TextFile *open_text_file(const char *name, const char *mode) {
+TextFile *open_text_file(const char *name, const char *mode, const TextFile *input) {
     errno = EINVAL;
     if (name == nullptr || mode == nullptr) return nullptr;
     if (is_device_name(name, "CON:")) return open_device(&console_stream, StreamKind::console, 0);
@@ -130,7 +143,8 @@ TextFile *open_text_file(const char *name, const char *mode) {
         return nullptr;
     }
     int handle;
-    do handle = open(name, flags | O_NOCTTY | O_CLOEXEC, 0666);
+    const mode_t created = new_file_mode(input);
+    do handle = open(name, flags | O_NOCTTY | O_CLOEXEC, created);
     while (handle < 0 && errno == EINTR);
     if (handle < 0) return nullptr;
     // A folder opens for reading but holds no text.

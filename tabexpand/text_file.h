@@ -23,10 +23,14 @@ constexpr int READ_SLACK = 128;
 // printer, which reads as empty and is never opened), in any letter case, and
 // otherwise the named disk file. Only the first character of the mode counts:
 // "r" opens an existing file, not a folder, for reading only; "w" creates a
-// file or empties an existing one. Returns null, errno saying why, when the
+// file or empties an existing one, which keeps its permissions. A file "w"
+// creates is readable and writable by its owner, and by the group and others
+// as far as the regular file that input reads lets them read and write; by
+// all when input is null or reads anything else; the umask applies on top.
+// Returns null, errno saying why, when the
 // file cannot be opened or all MAX_OPEN_FILES entries are in use (EMFILE). A
 // terminal opened by its name never becomes the controlling terminal.
-TextFile *open_text_file(const char *name, const char *mode);
+TextFile *open_text_file(const char *name, const char *mode, const TextFile *input = nullptr);
 
 // The bytes read ahead and not yet used, at *bytes, READ_SLACK more readable
 // after them; the stream is read first when none are left (a non-blocking one

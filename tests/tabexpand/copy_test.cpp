@@ -35,19 +35,64 @@ TEST_P(Copy, WritesTheExpandedFileAndAMarkPerPass) {
 INSTANTIATE_TEST_SUITE_P(Cases, Copy, ::testing::ValuesIn(COPY_CASES),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// The output is created as an ordinary file: read and write for all that the
-// umask lets through, and never executable.
-TEST(CopyRun, OutputIsCreatedWithOrdinaryPermissions) {
-    for (const char *mask : {"000", "022", "077"}) {
-        SCOPED_TRACE(mask);
-        ScratchDir dir;
-        dir.write("notes.txt", "a\tb\n");
-        RunResult run =
-            run_in_shell(dir, std::string("umask ") + mask + "; exec \"$0\" \"$@\"", {"notes.txt"});
-        EXPECT_EQ(run.status, 0);
-        struct stat created {};
-        ASSERT_EQ(stat(dir.file("notes.tab").c_str(), &created), 0);
-        EXPECT_EQ(created.st_mode & 07777, 0666U & ~std::stoul(mask, nullptr, 8));
+// A new output is readable and writable by its owner, and by the group and
+// others only as far as a regular input is (never more readable than the
+// input, never executable), under the umask; a pipe, FIFO, device or
+// standard input as the input gives read and write for all under the umask,
+// and an output that exists keeps its permissions. As root and as an
+// ordinary user (who must be able to replace the copy of a read-only file).
+TEST(CopyRun, OutputIsNoMoreReadableThanItsInput) {
+    struct Case {
+        const char *input_mode; // of in.txt
+        const char *mask;
+        const char *run; // "$1" is the program
+        const char *copy;
+        const char *mode;
+    } cases[] = {
+        {"644", "022", "\"$1\" in.txt", "in.tab", "644"},
+        {"600", "022", "\"$1\" in.txt", "in.tab", "600"},
+        {"444", "022", "\"$1\" in.txt && \"$1\" in.txt", "in.tab", "644"},
+        {"640", "022", "\"$1\" in.txt", "in.tab", "640"},
+        {"604", "000", "\"$1\" in.txt", "in.tab", "604"},
+        {"666", "022", "\"$1\" in.txt", "in.tab", "644"},
+        {"666", "000", "\"$1\" in.txt", "in.tab", "666"},
+        {"777", "002", "\"$1\" in.txt", "in.tab", "664"},
+        {"644", "077", "\"$1\" in.txt", "in.tab", "600"},
+        {"400", "000", "\"$1\" in.txt", "in.tab", "600"},
+        {"600", "022", "printf x >in.tab; chmod 640 in.tab; \"$1\" in.txt", "in.tab", "640"},
+        {"666", "000", "printf x >in.tab; chmod 600 in.tab; \"$1\" in.txt", "in.tab", "600"},
+        {"600", "000", "mkfifo -m 600 in.fifo; cat in.txt >in.fifo & \"$1\" in.fifo", "in.tab",
+         "666"},
+        {"600", "022", "\"$1\" CON: <in.txt", "CON:.tab", "644"},
+        {"600", "000", "cat in.txt | \"$1\" CON:", "CON:.tab", "666"},
+        {"600", "022", "ln -s /dev/null null; \"$1\" null", "null.tab", "644"},
+        {"600", "002", "\"$1\" PRN:", "PRN:.tab", "664"},
+    };
+    for (const bool ordinary : {false, true}) {
+        // Root reads any file: an ordinary user shows what the modes allow.
+        if (ordinary && geteuid() != 0) continue;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(ordinary ? "ordinary user: " : "") + c.input_mode +
+                         ", umask " + c.mask + ": " + c.run);
+            ScratchDir dir;
+            ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+            const std::string script = std::string("umask 000; printf 'a\\tb\\n' >in.txt; chmod ") +
+                                       c.input_mode + " in.txt; umask " + c.mask + "; { " + c.run +
+                                       "; } >/dev/null && stat -c %a " + c.copy;
+            dir.write("run.sh", script);
+            RunResult run = run_in_shell(
+                dir,
+                std::string(ordinary ? "exec setpriv --reuid=65534 --regid=65534 --clear-groups "
+                                     : "exec ") +
+                    "bash run.sh \"$0\"",
+                {});
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run.out, std::string(c.mode) + "\n");
+            // The device and the printer read as empty.
+            const bool empty =
+                c.copy == std::string("null.tab") || c.copy == std::string("PRN:.tab");
+            EXPECT_EQ(dir.read(c.copy), empty ? "" : "a   b\r\n");
+        }
     }
 }
 
@@ -166,19 +211,12 @@ TEST(CopyRun, NamedTerminalIsNotTakenAsTheControllingTerminal) {
     ScratchDir dir;
     RawPty terminal;
     ASSERT_EQ(symlink(terminal.slave_name().c_str(), dir.file("term").c_str()), 0);
-    const pid_t child = fork();
+    // The terminal is the run's own to open.
+    Launch how{.program = TABEXPAND_BIN, .args = {"term"}, .cwd = dir.path()};
+    how.closed = {terminal.slave(), terminal.master()};
+    how.new_session = true;
+    const pid_t child = launch(how);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The terminal is the run's own to open.
-        close(terminal.slave());
-        close(terminal.master());
-        const int null = open("/dev/null", O_WRONLY);
-        if (chdir(dir.path().c_str()) != 0 || setsid() < 0 || null < 0 ||
-            dup2(null, STDOUT_FILENO) < 0)
-            _exit(126);
-        execl(TABEXPAND_BIN, TABEXPAND_BIN, "term", static_cast<char *>(nullptr));
-        _exit(127);
-    }
     // Once the run holds the terminal open, the open is over and has done what
     // it does; the run then waits for typed input.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
