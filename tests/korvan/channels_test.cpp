@@ -67,14 +67,16 @@ TEST_F(Channels, CharacterPauseComesBeforeEveryCharacterButCarriageReturns) {
 TEST_F(Channels, RecordEndPauseFallsBeforeEachCarriageReturnOnly) {
     RunResult r;
     steady_clock::time_point started;
-    auto chunks = run_with_aux({"in.bin", "A", "M", "400"}, r, started); // 40 ms a CR
+    auto chunks = run_with_aux({"in.bin", "A", "M", "2000"}, r, started); // 200 ms a CR
     ASSERT_EQ(joined(chunks), STREAM);
     // The stream arrives in bursts: each pause separates the last checksum
     // digit of a record from its carriage return; the line feed and the next
-    // record follow at once.
+    // record follow at once. A gap of 100 ms splits them: 100 ms from a pause
+    // and from a burst alike, more than a busy machine keeps the reader or
+    // the program waiting.
     std::vector<std::string> bursts{chunks[0].bytes};
     for (size_t i = 1; i < chunks.size(); ++i) {
-        if (chunks[i].at - chunks[i - 1].at >= 30ms)
+        if (chunks[i].at - chunks[i - 1].at >= 100ms)
             bursts.push_back(chunks[i].bytes);
         else
             bursts.back() += chunks[i].bytes;
@@ -339,12 +341,13 @@ TEST_F(Channels, TerminalShowsEachPacedRecordLineAsItEnds) {
     RunOptions options;
     options.stdout_path = terminal.slave_name();
     RunResult r;
-    std::thread run([&] { r = korvan(dir, {"two.bin", "X", "W", "20"}, options); });
+    std::thread run([&] { r = korvan(dir, {"two.bin", "X", "W", "100"}, options); });
     auto chunks = terminal.read_until('\x1A', 60s);
     run.join();
     // The first record line reaches the terminal, ending in CR CR LF, while
-    // the pauses of the second (2 ms for each of its 28 characters but CR)
-    // are still to come.
+    // the pauses of the second (10 ms for each of its 28 characters but CR)
+    // are still to come; those of the end record and 0x1A, 130 ms, leave room
+    // for a reader that a busy machine keeps waiting.
     std::string shown = joined(chunks);
     size_t at = shown.find(":20000000");
     ASSERT_NE(at, std::string::npos);
@@ -357,7 +360,7 @@ TEST_F(Channels, TerminalShowsEachPacedRecordLineAsItEnds) {
             break;
         }
     }
-    EXPECT_GE(last_shown - first_shown, 28 * 2ms);
+    EXPECT_GE(last_shown - first_shown, 28 * 10ms);
     EXPECT_EQ(r.status, 0);
 }
 

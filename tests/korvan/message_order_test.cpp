@@ -54,4 +54,15 @@ TEST(MessageOrder, LinesOnStandardErrorComeWhereTheyWereMadeInASharedFileOrPipe)
     }
 }
 
+// A console that cannot be written (standard output open for reading only)
+// in the file that standard error appends to: its reason is said once, and
+// the console is not written again before it.
+TEST(MessageOrder, AConsoleThatCannotBeWrittenIsReportedOnce) {
+    ScratchDir dir;
+    dir.write("small.bin", random_image(100));
+    const RunResult r = korvan_script(dir, ": >a.txt; \"$0\" small.bin X 1<a.txt 2>>a.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(dir.read("a.txt"), "korvan: standard output: Bad file descriptor\n");
+}
+
 } // namespace

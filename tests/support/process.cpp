@@ -46,6 +46,7 @@ pid_t launch(const Launch &how) {
     for (const StreamAs *s : {&how.in, &how.out, &how.err})
         if (s->fd > 2) close(s->fd);
     if (!how.cwd.empty() && chdir(how.cwd.c_str()) != 0) _exit(125);
+    if (how.new_session && setsid() < 0) _exit(125);
     if (!how.default_signals.empty()) {
         for (const int s : how.default_signals) signal(s, SIG_DFL);
         sigset_t none;

@@ -33,6 +33,7 @@ struct Launch {
     // keep this process's actions (run_program ignores SIGPIPE).
     std::vector<int> default_signals = {};
     int ignored = 0;                                 // a signal then set to be ignored, 0 for none
+    bool new_session = false;                        // it leads a session of its own (setsid)
     std::vector<std::pair<int, rlim_t>> limits = {}; // resource, its soft and hard value
 };
 
