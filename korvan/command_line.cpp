@@ -2,6 +2,7 @@
 
 #include "channels.h"
 #include "console.h"
+#include "device_names.h"
 #include "host_diagnostics.h"
 #include "host_standard_streams.h"
 #include "letter_case.h"
@@ -27,17 +28,11 @@ const char *record_length_refusal(uint16_t length) {
     return nullptr;
 }
 
-// Once, for the record length that a run which goes ahead uses, whatever
-// earlier B options said: standard Intel HEX has at most 255 bytes a record.
-void warn_about_record_length() {
-    if (signed16(settings.record_length) > 255)
-        report_problem("warning", "records of more than 255 bytes are not standard Intel HEX");
-}
-
 // The options that take a number: the setting it goes into, how it is
 // written, the message that reports it and, where not every value can run,
 // the check that refuses the others (as record_length_refusal does) with
-// the range it allows.
+// the range it allows; and the setting as standard error names it when a
+// value wraps.
 enum class Number { hex, decimal };
 struct NumberOption {
     char key;
@@ -46,17 +41,21 @@ struct NumberOption {
     const char *message;
     const char *(*refusal)(uint16_t value);
     const char *range;
+    const char *setting;
 };
 constexpr NumberOption NUMBER_OPTIONS[] = {
-    {'L', &ConverterSettings::load_address, Number::hex, "Load address: %x\n", nullptr, nullptr},
-    {'R', &ConverterSettings::start_address, Number::hex, "Start address: %x\n", nullptr, nullptr},
+    {'L', &ConverterSettings::load_address, Number::hex, "Load address: %x\n", nullptr, nullptr,
+     "the load address"},
+    {'R', &ConverterSettings::start_address, Number::hex, "Start address: %x\n", nullptr, nullptr,
+     "the start address"},
     {'B', &ConverterSettings::record_length, Number::decimal, "%d Byte records\n",
-     record_length_refusal, RECORD_LENGTHS},
-    {'S', &ConverterSettings::skip_count, Number::decimal, "Skip %d bytes\n", nullptr, nullptr},
+     record_length_refusal, RECORD_LENGTHS, "the record length"},
+    {'S', &ConverterSettings::skip_count, Number::decimal, "Skip %d bytes\n", nullptr, nullptr,
+     "the skip"},
     {'W', &ConverterSettings::char_delay, Number::decimal, "Delay %d between characters\n", nullptr,
-     nullptr},
+     nullptr, "the pause between characters"},
     {'M', &ConverterSettings::record_end_delay, Number::decimal, "Delay %d at end of record\n",
-     nullptr, nullptr},
+     nullptr, nullptr, "the pause at a record's end"},
 };
 
 // How standard error points to the summary of the options.
@@ -259,8 +258,106 @@ OptionsRead read_options(int word_count, char **words) {
             break;
         }
     }
-    if (read.refusal == Refusal::none) warn_about_record_length();
     return read;
+}
+
+namespace {
+
+// What an option without a value does, as the note on a longer word says it.
+const char *option_effect(char key) {
+    switch (key) {
+    case 'A': return " (the stream to the serial device)";
+    case 'Z': return " (ones'-complement checksums)";
+    case 'X': return " (the stream to the console)";
+    case 'E': return " (only the even bytes)";
+    case 'O': return " (only the odd bytes)";
+    case 'N': return " (no end record)";
+    default: return "";
+    }
+}
+
+bool takes_value(char key) { return number_option(key) != nullptr || key == 'F'; }
+
+// A word of more than its letter after its dashes is read by that letter
+// alone: says so once, with the value it took, and for a word that looks
+// like a file name how to name an output file. Nothing for a value that is
+// missing, which has its own line.
+void note_long_word(const OptionWord &option) {
+    if (option.word[0] == '\0' || option.word[1] == '\0') return;
+    const bool valued = takes_value(option.key);
+    if (valued && option.value == nullptr) return;
+    const bool file_like = strpbrk(option.typed, "./") != nullptr;
+    static char reason[16384];
+    snprintf(reason, sizeof reason, "read as the option %c%s%s%s%s%s", option.key,
+             valued ? "; its value is the next word, " : option_effect(option.key),
+             valued ? option.value : "", file_like ? "; F " : "", file_like ? option.typed : "",
+             file_like ? " names an output file" : "");
+    report_problem(option.typed, reason);
+}
+
+// A value that its digits spell past 65535 (FFFF) is kept modulo 65536, and
+// a pause kept from 32768 on is read as below 0, which is no pause: says
+// which value the run keeps, one line for the word.
+void note_value(const NumberOption &number, const char *typed, const char *value) {
+    const bool hex = number.kind == Number::hex;
+    uint16_t kept = 0;
+    if (!(hex ? parse_hex_value(value, &kept) : parse_decimal_value(value, &kept))) return;
+    const bool wraps = hex ? hex_value_wraps(value) : decimal_value_wraps(value);
+    const bool pause = number.key == 'W' || number.key == 'M';
+    const bool no_pause = pause && signed16(kept) < 0;
+    if (!wraps && !no_pause) return;
+    static char what[16384];
+    snprintf(what, sizeof what, "%s %s", typed, value);
+    char reason[256];
+    char kept_as[64] = "";
+    if (wraps) snprintf(kept_as, sizeof kept_as, "past 65535, kept as %u and ", unsigned{kept});
+    if (no_pause)
+        snprintf(reason, sizeof reason,
+                 "%sread as %d: no pause is taken; the largest pause is 32767 (3.2767 s)", kept_as,
+                 int{signed16(kept)});
+    else if (hex)
+        snprintf(reason, sizeof reason, "past FFFF; %s is %04X (addresses have 16 bits)",
+                 number.setting, unsigned{kept});
+    else
+        snprintf(reason, sizeof reason, "past 65535; %s is %u (values have 16 bits)",
+                 number.setting, unsigned{kept});
+    report_problem(what, reason);
+}
+
+// Whether the option word was refused by itself: no option letter, or a
+// number option with no word after it.
+bool refused_word(const OptionWord &option) {
+    if (number_option(option.key) != nullptr) return option.value == nullptr;
+    return option.key == '\0' || strchr("FAZXEON", option.key) == nullptr;
+}
+
+} // namespace
+
+void report_option_notes(int word_count, char **words) {
+    for (int i = 1; i < word_count; ++i) {
+        const OptionWord option = take_option_word(word_count, words, &i);
+        note_long_word(option);
+        const NumberOption *number = number_option(option.key);
+        if (number != nullptr && option.value != nullptr)
+            note_value(*number, option.typed, option.value);
+    }
+}
+
+void report_device_after_a(int word_count, char **words) {
+    char previous = '\0';
+    for (int i = 1; i < word_count; ++i) {
+        const OptionWord option = take_option_word(word_count, words, &i);
+        const char *const device =
+            option.typed[0] == '/' ? option.typed : device_path(option.typed);
+        if (previous == 'A' && device != nullptr && refused_word(option)) {
+            static char reason[16384];
+            snprintf(reason, sizeof reason,
+                     "A takes no value; the device is named by KORVAN_AUX=%s korvan %s A", device,
+                     words[0]);
+            report_problem(option.typed, reason);
+        }
+        previous = option.key;
+    }
 }
 
 void report_refusal(const OptionsRead &read) {

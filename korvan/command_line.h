@@ -35,9 +35,19 @@ struct OptionsRead {
 const char *last_file_name(int word_count, char **words);
 
 // Reads the option words that follow the input name (words[1] on) into the
-// settings, printing each message. When the run may go ahead, a record
-// length that standard Intel HEX does not have is warned about once.
+// settings, printing each message.
 OptionsRead read_options(int word_count, char **words);
+
+// For a run that goes ahead, says on standard error, once for each word and
+// in their order, what the console's messages do not: a word longer than
+// its option letter (after its dashes) and how it was read, and a value
+// that wrapped modulo 65536 or that, for a pause, is no pause.
+void report_option_notes(int word_count, char **words);
+
+// Says on standard error, whatever standard output is, for a refused word
+// right after A that names a device (a path, or a DOS device name), that A
+// takes no value and how the device is named.
+void report_device_after_a(int word_count, char **words);
 
 // Says on standard error, in one line, why the command line cannot run and
 // how to get help, for a run whose console text does not show on standard

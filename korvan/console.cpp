@@ -95,6 +95,11 @@ void console_end() {
 
 bool console_ok() { return !standard_output.failed; }
 
+void console_write_each_line() {
+    line_by_line = true;
+    console_flush();
+}
+
 void console_gather_blocks() {
     if (!is_terminal() && !line_by_line) pending.limit = CONSOLE_BLOCK_SIZE;
 }

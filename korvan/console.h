@@ -51,6 +51,12 @@ bool console_ok();
 // process ends at once by SIGPIPE, as filters in a pipeline end.
 void console_no_other_taker(bool none);
 
+// Writes out what is pending and from now on every line as it ends, also
+// where redirected, as a terminal gets it: for paced runs and runs with the
+// serial device, so that a run ended by a signal part way leaves in the
+// console's file or pipe everything up to its last line feed.
+void console_write_each_line();
+
 // From now on, when standard output is redirected, the stream is written in
 // large blocks (several of 512 characters at a time). For runs without a
 // pause or a device: nobody watches such a stream arrive character by

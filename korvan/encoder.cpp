@@ -26,6 +26,7 @@ uint8_t record_line[MAX_RECORD_LINE]; // the line being built
 // counted until the first byte past FFFF has been reported.
 uint32_t image_end;
 bool wrap_reported;
+bool long_record_reported;
 
 void note_data_bytes(uint16_t n) {
     if (wrap_reported) return;
@@ -111,6 +112,12 @@ uint8_t *encode_record(uint8_t *at, uint8_t type, uint16_t address, const uint8_
 // none the end record.
 void put_record(const uint8_t *data, uint16_t n) {
     note_data_bytes(n);
+    // Standard Intel HEX has at most 255 bytes a record: said when the first
+    // longer one is made, not for a length that no record reaches.
+    if (n > 255 && !long_record_reported) {
+        report_problem("warning", "records of more than 255 bytes are not standard Intel HEX");
+        long_record_reported = true;
+    }
     const uint16_t address = n > 0 ? settings.load_address : settings.start_address;
     const uint8_t type = n > 0 ? 0x00 : 0x01;
     // Every byte of the record is read and the line built before its first
@@ -140,35 +147,45 @@ uint16_t write_data_record(int16_t count) {
 
 } // namespace
 
-void convert_stream() {
+StreamEnd convert_stream() {
     input_exhausted = false;
+    const bool skipping = settings.skip_count > 0;
     for (; settings.skip_count > 0; --settings.skip_count) {
         const uint8_t *byte = nullptr;
         input_exhausted = input_take(1, &byte) <= 0;
     }
     data_sum = 0;
     byte_position = 0;
-    int16_t total = 0;
+    // A skip above 0 that ran to the end leaves nothing to convert: the skip
+    // itself found it, or else the first read after it.
+    StreamEnd end{false, 0, skipping && input_exhausted && !input_failed()};
     image_end = settings.load_address;
     wrap_reported = false;
+    long_record_reported = false;
 
     // A skip that ran past the end leaves the loop without a call; the end
     // record is still owed then, as after a short last record.
     uint16_t last_count = 1;
     while (!input_exhausted) {
         last_count = write_data_record(signed16(settings.record_length));
+        if (skipping && end.data_bytes == 0 && byte_position == 0 && !input_failed())
+            end.skip_left_nothing = true;
         // The input ended where a record would begin: the end record goes
         // out at once, before the summary's first line.
         if (last_count == 0) write_end_record();
-        total = static_cast<int16_t>(total + last_count);
+        end.data_bytes += last_count;
         if (channels_stream_cut()) {
             progress_end();
-            return;
+            return end;
         }
     }
     progress_end();
     console_print("End of file\n");
     if (last_count > 0) write_end_record();
-    console_print("Total byte count =%dd, data checksum =%xh\n", total, data_sum);
+    // The summary counts modulo 65536, read as signed.
+    console_print("Total byte count =%dd, data checksum =%xh\n",
+                  signed16(static_cast<uint16_t>(end.data_bytes)), data_sum);
     emit_char(0x1A);
+    end.summarised = true;
+    return end;
 }

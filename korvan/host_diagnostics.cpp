@@ -1,10 +1,13 @@
 #include "host_diagnostics.h"
 
 #include "host_error_stream.h"
+#include "host_files.h"
 #include "host_status_line.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -34,25 +37,11 @@ size_t text_prefix(const char *text, size_t most) {
     return n;
 }
 
-} // namespace
-
-void report_after(void (*write_out)()) { before_line = write_out; }
-
-void report_error(const char *what) {
-    write_out_first();
-    report_problem(what, strerror(errno));
-}
-
-void report_problem(const char *what, const char *reason) {
-    write_out_first();
-    host_status_line_erase();
-    // The line is built first and written at once, so that lines from two
-    // processes on one terminal cannot interleave. A line too long keeps its
-    // reason (itself cut to half the line) and has its what cut, "..."
-    // marking the cut. What standard error cannot take at once is held back
-    // and written later, in order (host_error_stream), so that no send waits
-    // for it.
-    static char line[LINE_LENGTH];
+// Builds "korvan: what: reason\n" in line, built first so that it is
+// written at once and lines from two processes on one terminal cannot
+// interleave. A line too long keeps its reason (itself cut to half the
+// line) and has its what cut, "..." marking the cut. Returns its length.
+size_t build_line(char (&line)[LINE_LENGTH], const char *what, const char *reason) {
     constexpr char PREFIX[] = "korvan: ";
     constexpr char CUT[] = "...";
     size_t length = sizeof PREFIX - 1;
@@ -75,5 +64,29 @@ void report_problem(const char *what, const char *reason) {
         length += reason_length;
     }
     line[length++] = '\n';
-    host_error_put(line, length);
+    return length;
+}
+
+char line[LINE_LENGTH];
+
+} // namespace
+
+void report_after(void (*write_out)()) { before_line = write_out; }
+
+void report_error(const char *what) {
+    write_out_first();
+    report_problem(what, strerror(errno));
+}
+
+void report_problem(const char *what, const char *reason) {
+    write_out_first();
+    host_status_line_erase();
+    // What standard error cannot take at once is held back and written
+    // later, in order (host_error_stream), so that no send waits for it.
+    host_error_put(line, build_line(line, what, reason));
+}
+
+void report_problem_on_stdout(const char *what, const char *reason) {
+    host_write(STDOUT_FILENO, reinterpret_cast<const uint8_t *>(line),
+               build_line(line, what, reason));
 }

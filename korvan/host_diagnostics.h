@@ -13,6 +13,10 @@ void report_error(const char *what);
 // (report_after) may wait.
 void report_problem(const char *what, const char *reason);
 
+// The same line on standard output, for a run whose standard error is the
+// input; a write that may wait, as the console's do.
+void report_problem_on_stdout(const char *what, const char *reason);
+
 // From now on calls write_out (nullptr: nothing) before each line: the
 // console's write-out, where the console's text and standard error reach one
 // file or pipe, so that what the console holds comes first and the two keep

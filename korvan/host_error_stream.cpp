@@ -12,8 +12,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -31,13 +33,13 @@ std::atomic<size_t> held_from, held_to;
 // error replaced in between is seen anew.
 enum Way : int {
     unknown,  // not chosen yet
-    direct,   // it never makes a writer wait (a file, a device that is no
-              // terminal) or is non-blocking already: written as it is
+    direct,   // it never makes a writer wait (a file, a block device) or is
+              // non-blocking already: written as it is
     sent,     // a socket: each send says not to wait
     reopened, // a pipe, a FIFO or a terminal, opened once more, non-blocking,
               // on an open file description of its own (quick_fd)
-    polled,   // the same when it cannot be opened again (no /proc): written
-              // when poll finds room, at most PIPE_BUF bytes at a time
+    polled,   // any other character device, and the above when it cannot be
+              // opened again (no /proc): host_stderr_write_polled
 };
 std::atomic<int> way = unknown;
 std::atomic<int> quick_fd = -1;
@@ -46,9 +48,8 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<size_t>::is_a
 void choose_way() {
     struct stat st;
     const int flags = fcntl(STDERR_FILENO, F_GETFL);
-    const bool terminal = isatty(STDERR_FILENO) == 1;
     if (flags < 0 || fstat(STDERR_FILENO, &st) != 0 || (flags & O_NONBLOCK) != 0 ||
-        (!S_ISSOCK(st.st_mode) && !S_ISFIFO(st.st_mode) && !terminal)) {
+        (!S_ISSOCK(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode))) {
         way = direct;
         return;
     }
@@ -75,16 +76,7 @@ ssize_t write_once(const char *bytes, size_t count) {
         switch (way) {
         case sent: put = send(STDERR_FILENO, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL); break;
         case reopened: put = write(quick_fd, bytes, count); break;
-        case polled: {
-            pollfd ready{STDERR_FILENO, POLLOUT, 0};
-            put = poll(&ready, 1, 0);
-            if (put > 0) put = write(STDERR_FILENO, bytes, std::min(count, size_t{PIPE_BUF}));
-            if (put == 0) {
-                errno = EAGAIN;
-                put = -1;
-            }
-            break;
-        }
+        case polled: put = host_stderr_write_polled(bytes, count); break;
         default: put = write(STDERR_FILENO, bytes, count); break;
         }
     } while (put < 0 && errno == EINTR);
@@ -197,12 +189,32 @@ void host_error_keep_order(int handle) {
 }
 
 int host_stderr_open_again() {
+    struct stat st;
+    if (fstat(STDERR_FILENO, &st) != 0) return -1;
+    const bool terminal = isatty(STDERR_FILENO) == 1;
+    // A pty master is known by the number of its pty, which only a master
+    // answers, or, for the old BSD kind, by its device's major number.
+    unsigned int pty = 0;
+    const bool pty_master =
+        terminal && (ioctl(STDERR_FILENO, TIOCGPTN, &pty) == 0 || major(st.st_rdev) == 2);
+    if (!S_ISFIFO(st.st_mode) && !(terminal && !pty_master)) return -1;
     constexpr int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
     int fd = open("/proc/self/fd/2", flags);
     char name[256];
-    if (fd < 0 && isatty(STDERR_FILENO) == 1 && ttyname_r(STDERR_FILENO, name, sizeof name) == 0)
+    if (fd < 0 && terminal && ttyname_r(STDERR_FILENO, name, sizeof name) == 0)
         fd = open(name, flags); // without /proc
     return fd;
+}
+
+long host_stderr_write_polled(const char *bytes, size_t count) {
+    pollfd ready{STDERR_FILENO, POLLOUT, 0};
+    ssize_t put = poll(&ready, 1, 0);
+    if (put > 0) put = write(STDERR_FILENO, bytes, std::min(count, size_t{PIPE_BUF}));
+    if (put == 0) {
+        errno = EAGAIN;
+        put = -1;
+    }
+    return put;
 }
 
 bool host_error_write_held_at_once() {

@@ -37,5 +37,14 @@ bool host_error_write_held_at_once();
 // Standard error opened once more, non-blocking, on an open file description
 // of its own, so that it can be written without waiting while standard error
 // itself is left as the shell handed it over: through /proc, or for a
-// terminal without /proc by its name. -1 when it cannot be opened again.
+// terminal without /proc by its name. Only where opening it again is
+// harmless: a pipe, a FIFO or a terminal that is not a pty master (opened
+// again, /proc/self/fd/2 of a pty master is a new pty that nobody reads).
+// -1 for anything else, and when it cannot be opened again: then it is
+// written by host_stderr_write_polled.
 int host_stderr_open_again();
+
+// One write to standard error itself that does not wait for room: when poll
+// finds some, at most PIPE_BUF bytes. The number written, or -1 with errno
+// saying why (EAGAIN when it has no room now).
+long host_stderr_write_polled(const char *bytes, size_t count);

@@ -53,20 +53,30 @@ int host_open_input(const char *path, bool device) {
     return fd;
 }
 
-int host_open_output(const char *path, bool device) {
-    return device ? open_device(path, O_WRONLY)
-                  : open(path, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+int host_open_output(const char *path, bool device, unsigned mode) {
+    return device
+               ? open_device(path, O_WRONLY)
+               : open(path, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(mode));
+}
+
+unsigned host_output_mode(int input) {
+    struct stat st;
+    if (fstat(input, &st) != 0 || !S_ISREG(st.st_mode)) return 0666;
+    return 0600 | (st.st_mode & 0066);
 }
 
 namespace {
 
-// Whether the two are one file (the same device and inode), of a kind that
-// counts.
+// Whether the two are one file, of a kind that counts: the same device and
+// inode, or one block device by any node of it.
 bool same_file(const struct stat &a, const struct stat &b, FileKinds kinds) {
     const unsigned kind = S_ISREG(a.st_mode)    ? REGULAR_FILES
                           : S_ISFIFO(a.st_mode) ? PIPES_AND_FIFOS
+                          : S_ISBLK(a.st_mode)  ? BLOCK_DEVICES
                                                 : OTHER_KINDS;
-    return (kinds & kind) != 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    if ((kinds & kind) == 0) return false;
+    if (kind == BLOCK_DEVICES) return S_ISBLK(b.st_mode) && a.st_rdev == b.st_rdev;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 } // namespace

@@ -17,24 +17,34 @@ bool host_name_exists(const char *name, bool *folder);
 int host_open_input(const char *path, bool device);
 
 // Opens a path for writing without emptying it: a disk file that does not
-// exist is created; the device that a DOS device name stands for (device)
-// never creates a file, so its path must exist. Returns a descriptor, or -1
-// with errno saying why.
-int host_open_output(const char *path, bool device);
+// exist is created with mode (under the umask), one that exists keeps its
+// own; the device that a DOS device name stands for (device) never creates
+// a file, so its path must exist. Returns a descriptor, or -1 with errno
+// saying why.
+int host_open_output(const char *path, bool device, unsigned mode = 0666);
+
+// The mode a new output file gets from the input it is made of, so that it
+// is never more readable than the input and always readable and writable by
+// its owner: 0600 and the input's read and write bits for group and others
+// when the input is a regular file; 0666 for a pipe, a FIFO, a socket or a
+// device, which have no such bits to keep.
+unsigned host_output_mode(int input);
 
 // The kinds of file that a same-file test counts; each caller says which.
 enum FileKinds : unsigned {
     REGULAR_FILES = 1u << 0,
     PIPES_AND_FIFOS = 1u << 1,
-    OTHER_KINDS = 1u << 2, // devices, sockets and the rest
+    BLOCK_DEVICES = 1u << 2,
+    OTHER_KINDS = 1u << 3, // character devices, sockets and the rest
     // Where written to one the bytes would be read from the other. A terminal
     // or a socket carries two directions and is never the same file for that.
-    ONE_WAY_FILES = REGULAR_FILES | PIPES_AND_FIFOS,
-    ANY_KIND = REGULAR_FILES | PIPES_AND_FIFOS | OTHER_KINDS,
+    ONE_WAY_FILES = REGULAR_FILES | PIPES_AND_FIFOS | BLOCK_DEVICES,
+    ANY_KIND = ONE_WAY_FILES | OTHER_KINDS,
 };
 
-// Whether the two descriptors are one and the same file (the same device
-// and inode), of one of the kinds given.
+// Whether the two descriptors are one and the same file, of one of the
+// kinds given: the same device and inode, or for a block device the same
+// device number (st_rdev), whatever node it was opened by.
 bool host_same_file(int handle, int other, FileKinds kinds);
 
 // The same test for the file or device at a path, looked up without opening

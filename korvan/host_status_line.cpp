@@ -13,16 +13,21 @@ namespace {
 
 // Standard error's terminal opened once more, on its own open file
 // description, so that it can be written without waiting while standard
-// error itself is left as the shell handed it over. Atomic, since the ending
-// signals' handler erases the line too.
+// error itself is left as the shell handed it over; where it is not opened
+// again (a pty master, no /proc and no name), standard error itself,
+// written by the poll fallback (polled). Atomic, since the ending signals'
+// handler erases the line too.
 std::atomic<int> status_fd = -1;
+std::atomic<bool> polled;
 std::atomic<size_t> status_shown; // characters of the line on the terminal now
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<size_t>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<size_t>::is_always_lock_free &&
+              std::atomic<bool>::is_always_lock_free);
 
 void write_status(const char *bytes, size_t count) {
-    ssize_t put;
-    while ((put = write(status_fd, bytes, count)) < 0 && errno == EINTR) {
-    }
+    long put;
+    do {
+        put = polled ? host_stderr_write_polled(bytes, count) : write(status_fd, bytes, count);
+    } while (put < 0 && errno == EINTR);
 }
 
 // Writes enough blanks to cover the line shown from `from` on and, when
@@ -46,9 +51,11 @@ size_t erasure(char *into) {
 
 bool host_status_line_open() {
     if (isatty(STDERR_FILENO) != 1) return false;
-    status_fd = host_stderr_open_again();
+    const int fd = host_stderr_open_again();
+    polled = fd < 0;
+    status_fd = fd >= 0 ? fd : STDERR_FILENO;
     status_shown = 0;
-    return status_fd >= 0;
+    return true;
 }
 
 void host_status_line_show(const char *text) {
@@ -94,6 +101,6 @@ void host_status_line_erase_at_once() {
 
 void host_status_line_close() {
     host_status_line_erase();
-    if (status_fd >= 0) close(status_fd);
+    if (status_fd >= 0 && !polled) close(status_fd);
     status_fd = -1;
 }

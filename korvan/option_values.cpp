@@ -23,26 +23,69 @@ const char *skip_space(const char *p) {
     return p;
 }
 
+// Where the digits of a hexadecimal word start, after the white space and a
+// 0x prefix; nullptr when the word is refused.
+const char *hex_digits_of(const char *word) {
+    const char *p = skip_space(word);
+    if (hex_digit(*p) < 0) return nullptr;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        if (hex_digit(p[2]) < 0) return nullptr;
+        p += 2;
+    }
+    return p;
+}
+
+// Where the digits of a decimal word start; nullptr when it is refused.
+const char *decimal_digits_of(const char *word) {
+    const char *p = skip_space(word);
+    return decimal_digit(*p) < 0 ? nullptr : p;
+}
+
+// Reads the digits at p in the base, modulo 65536; *wraps: the number they
+// spell is past 65535.
+uint16_t read_digits(const char *p, unsigned base, int (*digit)(char), bool *wraps) {
+    uint32_t wide = 0;
+    *wraps = false;
+    uint16_t value = 0;
+    for (int d; (d = digit(*p)) >= 0; ++p) {
+        value = static_cast<uint16_t>(value * base + static_cast<unsigned>(d));
+        wide = wide * base + static_cast<unsigned>(d);
+        if (wide > 0xFFFF) {
+            *wraps = true;
+            wide = 0x10000; // stays past 65535, and small enough not to overflow
+        }
+    }
+    return value;
+}
+
 } // namespace
 
 bool parse_hex_value(const char *word, uint16_t *dest) {
-    const char *p = skip_space(word);
-    if (hex_digit(*p) < 0) return false;
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-        if (hex_digit(p[2]) < 0) return false;
-        p += 2;
-    }
-    uint16_t value = 0;
-    for (int d; (d = hex_digit(*p)) >= 0; ++p) value = static_cast<uint16_t>(value * 16 + d);
-    *dest = value;
+    const char *p = hex_digits_of(word);
+    if (p == nullptr) return false;
+    bool wraps = false;
+    *dest = read_digits(p, 16, hex_digit, &wraps);
     return true;
 }
 
 bool parse_decimal_value(const char *word, uint16_t *dest) {
-    const char *p = skip_space(word);
-    if (decimal_digit(*p) < 0) return false;
-    uint16_t value = 0;
-    for (int d; (d = decimal_digit(*p)) >= 0; ++p) value = static_cast<uint16_t>(value * 10 + d);
-    *dest = value;
+    const char *p = decimal_digits_of(word);
+    if (p == nullptr) return false;
+    bool wraps = false;
+    *dest = read_digits(p, 10, decimal_digit, &wraps);
     return true;
+}
+
+bool hex_value_wraps(const char *word) {
+    const char *p = hex_digits_of(word);
+    bool wraps = false;
+    if (p != nullptr) read_digits(p, 16, hex_digit, &wraps);
+    return wraps;
+}
+
+bool decimal_value_wraps(const char *word) {
+    const char *p = decimal_digits_of(word);
+    bool wraps = false;
+    if (p != nullptr) read_digits(p, 10, decimal_digit, &wraps);
+    return wraps;
 }

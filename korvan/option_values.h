@@ -10,3 +10,9 @@ bool parse_hex_value(const char *word, uint16_t *dest);
 
 // The same for an unsigned decimal number.
 bool parse_decimal_value(const char *word, uint16_t *dest);
+
+// Whether the number that an accepted value word's digits spell is past
+// 65535 (FFFF), so that what is stored is its remainder modulo 65536. Judged
+// by the value: leading zeros do not count.
+bool hex_value_wraps(const char *word);
+bool decimal_value_wraps(const char *word);

@@ -39,12 +39,11 @@ void say_hidden_file(const char *name) {
 // Opens the output file; false, reported, when it cannot be used.
 bool open_output_file() {
     say_hidden_file(settings.output_name);
-    const FileOpen opened = file_channel_open();
+    int reason = 0;
+    const FileOpen opened = file_channel_open(&reason);
     if (opened == FileOpen::opened) return true;
-    if (opened == FileOpen::is_input)
-        report_problem(settings.output_name, "is the input file");
-    else
-        report_error(settings.output_name);
+    report_problem(settings.output_name,
+                   opened == FileOpen::is_input ? "is the input file" : strerror(reason));
     console_print("\nCan't create %s", settings.output_name);
     return false;
 }
@@ -76,22 +75,51 @@ void place_console(int named) {
                   settings.file_standard_stream != 0);
 }
 
-// Whether standard output, and standard error where the console or the
-// stream goes there, are clear of the input: else they would write into what
-// is read (a file opened with 1<> or >>, or the pipe or FIFO read). When one
-// is the input, the run is refused before anything is written, said on
-// standard error unless that is the input too. named: the standard stream
-// that F names, if any.
+// Whether standard output and standard error are clear of the input: else
+// they would write into what is read (a file or block device opened with
+// 1<>, 2<> or >>, or the pipe or FIFO read, which would never end while
+// korvan holds a writing end of it). When one is the input, the run is
+// refused before anything is written. Standard output's line goes to
+// standard error; standard error's goes to standard output, unless that is
+// the input too or takes the stream (named: the standard stream that F
+// names, if any). When both are the input nothing is said.
 bool outputs_clear_of_input(const char *input, int named) {
-    const bool out = host_name_is_file_of(path_of(input), STDOUT_FILENO, ONE_WAY_FILES);
-    const bool err = host_name_is_file_of(path_of(input), STDERR_FILENO, ONE_WAY_FILES);
-    if (!out && !(err && named != 0)) return true;
-    if (!err) {
-        static char reason[8192];
-        snprintf(reason, sizeof reason, "is the input file %s", input);
-        report_problem(out ? "standard output" : "standard error", reason);
-    }
+    const char *const path = path_of(input);
+    const bool out = host_name_is_file_of(path, STDOUT_FILENO, ONE_WAY_FILES);
+    const bool err = host_name_is_file_of(path, STDERR_FILENO, ONE_WAY_FILES);
+    if (!out && !err) return true;
+    static char reason[8192];
+    snprintf(reason, sizeof reason, "is the input file %s", input);
+    if (!err)
+        report_problem("standard output", reason);
+    else if (!out && named != STDOUT_FILENO)
+        report_problem_on_stdout("standard error", reason);
     return false;
+}
+
+// Says what the summary does not: a skip that left nothing to convert, a
+// total that the summary's 16 signed bits cannot show, and, for a run that
+// asked for no channel while standard output is a file, that the file holds
+// no records (an F without a name has its own line). A pipe or a terminal
+// gets no such note: a run for the checksum alone is quiet in a pipeline.
+void report_stream_end(const StreamEnd &end, uint16_t skip, bool name_missing) {
+    char what[128];
+    if (end.skip_left_nothing) {
+        snprintf(what, sizeof what, "S %u", unsigned{skip});
+        report_problem(what, "the skip left nothing to convert");
+    }
+    if (end.data_bytes > 32767) {
+        snprintf(what, sizeof what, "%lld data bytes in all; the summary counts them modulo 65536",
+                 end.data_bytes);
+        report_problem(what, nullptr);
+    }
+    const bool no_channel =
+        !settings.to_console && !settings.to_file && !settings.to_aux && !name_missing;
+    if (no_channel && host_is_regular_file(console_descriptor()))
+        report_problem("standard output",
+                       "only the summary was written, no records (X adds them to the console, "
+                       "F FILE writes them to FILE, F /dev/stdout sends them alone to standard "
+                       "output)");
 }
 
 } // namespace
@@ -111,9 +139,14 @@ int run_conversion(int word_count, char **words) {
         print_usage();
         const int status = finish_run(false);
         report_refusal(options);
+        report_device_after_a(word_count, words);
         return status;
     }
+    report_option_notes(word_count, words);
     report_missing_file_name(options);
+    // A paced send or a run with the device may be ended part way: every
+    // console line goes out as it ends, so that none made is lost.
+    if (stream_paced() || settings.to_aux) console_write_each_line();
 
     say_hidden_file(settings.input_name);
     int reason = 0;
@@ -138,8 +171,10 @@ int run_conversion(int word_count, char **words) {
 
     channels_begin();
     begin_progress();
-    convert_stream();
+    const uint16_t skip = settings.skip_count;
+    const StreamEnd end = convert_stream();
     input_close();
+    if (end.summarised) report_stream_end(end, skip, options.output_name_missing);
     bool complete = !input_failed() && !options.output_name_missing;
     if (settings.to_file && !file_channel_close()) complete = false;
     return finish_run(complete);

@@ -67,14 +67,16 @@ TEST_F(Channels, CharacterPauseComesBeforeEveryCharacterButCarriageReturns) {
 TEST_F(Channels, RecordEndPauseFallsBeforeEachCarriageReturnOnly) {
     RunResult r;
     steady_clock::time_point started;
-    auto chunks = run_with_aux({"in.bin", "A", "M", "400"}, r, started); // 40 ms a CR
+    auto chunks = run_with_aux({"in.bin", "A", "M", "2000"}, r, started); // 200 ms a CR
     ASSERT_EQ(joined(chunks), STREAM);
     // The stream arrives in bursts: each pause separates the last checksum
     // digit of a record from its carriage return; the line feed and the next
-    // record follow at once.
+    // record follow at once. A gap of 100 ms splits them: 100 ms from a pause
+    // and from a burst alike, more than a busy machine keeps the reader or
+    // the program waiting.
     std::vector<std::string> bursts{chunks[0].bytes};
     for (size_t i = 1; i < chunks.size(); ++i) {
-        if (chunks[i].at - chunks[i - 1].at >= 30ms)
+        if (chunks[i].at - chunks[i - 1].at >= 100ms)
             bursts.push_back(chunks[i].bytes);
         else
             bursts.back() += chunks[i].bytes;
@@ -206,7 +208,10 @@ TEST_F(Channels, PacedRunCutShortLeavesWholeRecordsInTheFile) {
     ASSERT_EQ(korvan(dir, {"big.bin", "F", "full.hex"}).status, 0);
     const std::string full = dir.read("full.hex");
     RunResult r = korvan_script(dir, "timeout -s INT 1.5 \"$0\" big.bin F cut.hex W 1; echo $?");
-    EXPECT_EQ(r.out, "124\n"); // timed out
+    // Timed out; the console's lines made by then, each written as it
+    // ended, reached standard output.
+    EXPECT_EQ(r.out, BANNER + console("Sending output to cut.hex\nDelay 1 between characters\n") +
+                         "124\n");
     const std::string cut = dir.read("cut.hex");
     ASSERT_GE(cut.size(), 75u);
     EXPECT_LT(cut.size(), full.size());
@@ -214,13 +219,48 @@ TEST_F(Channels, PacedRunCutShortLeavesWholeRecordsInTheFile) {
     EXPECT_EQ(cut.substr(cut.size() - 2), "\r\n");
 }
 
-// A new output file gets the usual mode: read and write for all, as the
-// umask allows.
-TEST_F(Channels, NewOutputFileGetsTheUsualMode) {
-    ASSERT_EQ(korvan_script(dir, "umask 000; exec \"$0\" in.bin F out.hex").status, 0);
-    struct stat st {};
-    ASSERT_EQ(stat(dir.file("out.hex").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0666u);
+// A new output file is never more readable than its input, and always
+// readable and writable by its owner: 0600 and the input's read and write
+// bits for group and others, under the umask. A file that exists keeps its
+// mode; an input that has no such bits of its own (a FIFO, a device) gives
+// 0666 under the umask. Run as the test's user, and as an ordinary one.
+TEST_F(Channels, NewOutputFileIsNoMoreReadableThanItsInput) {
+    const struct {
+        const char *why;
+        const char *prepare; // shell commands that make the input and any output
+        const char *umask;
+        const char *input;
+        mode_t mode;
+    } cases[] = {
+        {"private input", "cp in.bin f.bin; chmod 600 f.bin", "022", "f.bin", 0600},
+        {"read-only input", "cp in.bin f.bin; chmod 444 f.bin", "022", "f.bin", 0644},
+        {"group-readable input", "cp in.bin f.bin; chmod 640 f.bin", "022", "f.bin", 0640},
+        {"executable input", "cp in.bin f.bin; chmod 755 f.bin", "000", "f.bin", 0644},
+        {"input open to all", "cp in.bin f.bin; chmod 666 f.bin", "000", "f.bin", 0666},
+        {"the umask still applies", "cp in.bin f.bin; chmod 666 f.bin", "077", "f.bin", 0600},
+        {"an existing output keeps its mode",
+         "cp in.bin f.bin; chmod 600 f.bin; : >out.hex; chmod 604 out.hex", "022", "f.bin", 0604},
+        {"a device", ":", "000", "nul", 0666},
+        {"a FIFO", "mkfifo -m 600 f.bin; (cat in.bin >f.bin &)", "000", "f.bin", 0666},
+    };
+    const bool root = getuid() == 0 && access("/usr/bin/setpriv", X_OK) == 0;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    for (const bool ordinary : {false, true}) {
+        if (ordinary && !root) break; // the test's user is an ordinary one already
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.why) + (ordinary ? ", as nobody" : ""));
+            const std::string as = ordinary ? "setpriv --reuid=65534 --regid=65534 "
+                                              "--clear-groups "
+                                            : "";
+            const std::string script = "rm -f f.bin out.hex; " + as + "sh -c 'umask " + c.umask +
+                                       "; " + c.prepare + "; exec \"$0\" " + c.input +
+                                       " F out.hex' \"$0\"";
+            ASSERT_EQ(korvan_script(dir, script).status, 0);
+            struct stat st {};
+            ASSERT_EQ(stat(dir.file("out.hex").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.mode);
+        }
+    }
 }
 
 // A full disk under F alone leaves nothing to take the stream: the run reads
@@ -238,6 +278,22 @@ TEST_F(Channels, FullDiskIsReportedWithStatusOne) {
     EXPECT_EQ(r.status, 1);
 }
 
+// Once its only channel has failed, nothing takes the stream: the rest of the
+// record under way is not paced, however short the pause (W and M 1, 100 us),
+// as the clock library that counts the sleeps shows.
+TEST_F(Channels, StreamThatNothingTakesIsNotPaced) {
+    dir.write("big.bin", random_image(255));
+    RunOptions options;
+    options.env = {"LD_PRELOAD=" CLOCK_SHIM, "ASAN_OPTIONS=verify_asan_link_order=0",
+                   "KORVAN_CLOCK_REPORT=" + dir.file("clock.txt")};
+    const RunResult r =
+        korvan(dir, {"big.bin", "B", "255", "W", "1", "M", "1", "F", "/dev/full"}, options);
+    EXPECT_EQ(r.err, "korvan: /dev/full: No space left on device\n");
+    EXPECT_EQ(r.status, 1);
+    const std::string clock = dir.read("clock.txt");
+    EXPECT_EQ(clock.substr(0, clock.find(" invalid")), "sleeps 0");
+}
+
 // A run without pauses writes the file and a redirected console in large
 // blocks. A file that stops growing part way (a size limit, whose signal
 // the program ignores so that the write fails instead) is reported once; it
@@ -248,7 +304,7 @@ TEST_F(Channels, FileThatStopsGrowingPartWayIsReportedOnce) {
     const std::string wrap = "korvan: warning: data past address FFFF wraps round to 0000\n";
     RunResult whole = korvan_script(dir, "exec \"$0\" big.bin X F whole.hex");
     EXPECT_EQ(whole.status, 0);
-    EXPECT_EQ(whole.err, wrap);
+    EXPECT_EQ(whole.err, wrap + total_note(1'000'000));
     const std::string hex = dir.read("whole.hex");
     const std::string limit = "ulimit -f 1000; exec \"$0\" big.bin ";
     const std::string kept = "the file keeps the start of the stream";
@@ -256,7 +312,7 @@ TEST_F(Channels, FileThatStopsGrowingPartWayIsReportedOnce) {
 
     RunResult r = korvan_script(dir, limit + "X F whole.hex");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, wrap + "korvan: whole.hex: File too large\n");
+    EXPECT_EQ(r.err, wrap + "korvan: whole.hex: File too large\n" + total_note(1'000'000));
     EXPECT_TRUE(r.out == whole.out) << "the console gets everything";
     EXPECT_TRUE(dir.read("whole.hex") == lines) << kept << ", in whole lines";
 
@@ -285,12 +341,13 @@ TEST_F(Channels, TerminalShowsEachPacedRecordLineAsItEnds) {
     RunOptions options;
     options.stdout_path = terminal.slave_name();
     RunResult r;
-    std::thread run([&] { r = korvan(dir, {"two.bin", "X", "W", "20"}, options); });
+    std::thread run([&] { r = korvan(dir, {"two.bin", "X", "W", "100"}, options); });
     auto chunks = terminal.read_until('\x1A', 60s);
     run.join();
     // The first record line reaches the terminal, ending in CR CR LF, while
-    // the pauses of the second (2 ms for each of its 28 characters but CR)
-    // are still to come.
+    // the pauses of the second (10 ms for each of its 28 characters but CR)
+    // are still to come; those of the end record and 0x1A, 130 ms, leave room
+    // for a reader that a busy machine keeps waiting.
     std::string shown = joined(chunks);
     size_t at = shown.find(":20000000");
     ASSERT_NE(at, std::string::npos);
@@ -303,7 +360,7 @@ TEST_F(Channels, TerminalShowsEachPacedRecordLineAsItEnds) {
             break;
         }
     }
-    EXPECT_GE(last_shown - first_shown, 28 * 2ms);
+    EXPECT_GE(last_shown - first_shown, 28 * 10ms);
     EXPECT_EQ(r.status, 0);
 }
 

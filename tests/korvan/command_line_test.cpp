@@ -333,29 +333,202 @@ TEST_F(CommandLine, OutputNamingTheInputLeavesItUntouched) {
     }
 }
 
-TEST_F(CommandLine, RecordsAboveStandardLengthWarnOnceForTheLengthTheRunUses) {
+// What the console's messages leave unsaid is said on standard error, once
+// for each word, in runs that go on to convert: a word longer than its
+// option letter and how it was read; a value past 16 bits and the one kept;
+// a pause that is none; a skip that left nothing; a total past the
+// summary's signed 16 bits; and, with standard output in a file and no
+// channel asked for, that the file holds no records. The console text and
+// the exit status stay as they are.
+TEST_F(CommandLine, WhatTheConsoleLeavesUnsaidIsSaidOnStandardError) {
+    const std::string pause_note = ": no pause is taken; the largest pause is 32767 (3.2767 s)\n";
+    const std::string summary_only =
+        "korvan: standard output: only the summary was written, no records (X adds them to the "
+        "console, F FILE writes them to FILE, F /dev/stdout sends them alone to standard "
+        "output)\n";
+    const struct {
+        size_t size; // of the input, blink.bin
+        std::vector<std::string> words;
+        bool stdout_to_file;
+        std::string err;
+    } cases[] = {
+        {76,
+         {"out.hex"},
+         false,
+         "korvan: out.hex: read as the option O (only the odd bytes); F out.hex names an output "
+         "file\n"},
+        {76,
+         {"--output", "x.hex"},
+         false,
+         "korvan: --output: read as the option O (only the odd bytes)\n"
+         "korvan: x.hex: read as the option X (the stream to the console); F x.hex names an "
+         "output file\n"},
+        {76,
+         {"-L100", "F", "out.hex"},
+         false,
+         "korvan: -L100: read as the option L; its value is the next word, F\n"
+         "korvan: out.hex: read as the option O (only the odd bytes); F out.hex names an output "
+         "file\n"},
+        {76,
+         {"--file", "a.hex", "Zero", "-no", "even", "aux"},
+         false,
+         "korvan: auxiliary device /nonexistent/aux: No such file or directory\n"
+         "korvan: --file: read as the option F; its value is the next word, a.hex\n"
+         "korvan: Zero: read as the option Z (ones'-complement checksums)\n"
+         "korvan: -no: read as the option N (no end record)\n"
+         "korvan: even: read as the option E (only the even bytes)\n"
+         "korvan: aux: read as the option A (the stream to the serial device)\n"},
+        {76, {"x", "-X", "--x", "L", "100"}, false, ""}, // each exactly its letter
+        {76,
+         {"--file"},
+         false, // a missing name has its own line alone
+         refusal("missing value after '--file'",
+                 "it takes a file name; the run goes on without a file")},
+        {76,
+         {"L", "08000000"},
+         false,
+         "korvan: L 08000000: past FFFF; the load address is 0000 (addresses have 16 bits)\n"},
+        {76,
+         {"-l", "0x10100", "R", "123456"},
+         false,
+         "korvan: -l 0x10100: past FFFF; the load address is 0100 (addresses have 16 bits)\n"
+         "korvan: R 123456: past FFFF; the start address is 3456 (addresses have 16 bits)\n"},
+        {76, {"L", "00000100", "R", "0x0000FFFF", "B", "000000000032"}, false, ""}, // by value
+        {76,
+         {"B", "65568", "S", "65536"},
+         false,
+         "korvan: B 65568: past 65535; the record length is 32 (values have 16 bits)\n"
+         "korvan: S 65536: past 65535; the skip is 0 (values have 16 bits)\n"},
+        {76,
+         {"W", "40000", "M", "50000"},
+         false,
+         "korvan: W 40000: read as -25536" + pause_note + "korvan: M 50000: read as -15536" +
+             pause_note},
+        {76,
+         {"W", "100000", "M", "65537", "M", "32767", "M", "0"},
+         false,
+         "korvan: W 100000: past 65535, kept as 34464 and read as -31072" + pause_note +
+             "korvan: M 65537: past 65535; the pause at a record's end is 1 (values have 16 "
+             "bits)\n"},
+        {76, {"S", "100"}, false, "korvan: S 100: the skip left nothing to convert\n"},
+        {76, {"S", "76"}, false, "korvan: S 76: the skip left nothing to convert\n"},
+        {76, {"S", "75", "O"}, false, ""}, // a byte was read, of the other parity
+        {40960,
+         {},
+         false,
+         "korvan: 40960 data bytes in all; the summary counts them modulo 65536\n"},
+        {32767, {}, false, ""},
+        {32768, {}, false, total_note(32768)},
+        {65534, {"O"}, false, ""}, // the data bytes count, not the bytes read
+        {76, {}, true, summary_only},
+        {76, {"X"}, true, ""},
+        {76, {"F", "out.hex"}, true, ""},
+        {76,
+         {"F"},
+         true,
+         refusal("missing value after 'F'",
+                 "it takes a file name; the run goes on without a file")},
+        // A refused command line says only why.
+        {76,
+         {"Xylophone", "L", "08000000", "Q"},
+         false,
+         refusal("bad option 'Q'", "Q is not an option letter")},
+        {76,
+         {"-L100"},
+         false,
+         refusal("missing value after '-L100'", "it takes a hexadecimal number")},
+        // A device named after A: said whatever standard output is.
+        {76,
+         {"A", "/dev/ttyUSB0"},
+         true,
+         "korvan: auxiliary device /nonexistent/aux: No such file or directory\n" +
+             refusal("bad option '/dev/ttyUSB0'", "/ is not an option letter") +
+             "korvan: /dev/ttyUSB0: A takes no value; the device is named by "
+             "KORVAN_AUX=/dev/ttyUSB0 korvan blink.bin A\n"},
+        {76,
+         {"-a", "com1", "X"},
+         false,
+         "korvan: auxiliary device /nonexistent/aux: No such file or directory\n" +
+             refusal("bad option 'com1'", "C is not an option letter") +
+             "korvan: com1: A takes no value; the device is named by "
+             "KORVAN_AUX=/nonexistent/aux korvan blink.bin A\n"},
+        {76,
+         {"X", "/dev/ttyUSB0"},
+         false,
+         refusal("bad option '/dev/ttyUSB0'", "/ is not an option letter")},
+    };
+    for (const auto &c : cases) {
+        dir.write("blink.bin", random_image(c.size));
+        std::vector<std::string> args{"blink.bin"};
+        args.insert(args.end(), c.words.begin(), c.words.end());
+        std::string what = std::to_string(c.size) + " bytes";
+        for (const auto &w : c.words) what += " " + w;
+        SCOPED_TRACE(what);
+        RunOptions options;
+        options.stdout_to_file = c.stdout_to_file;
+        RunResult r = korvan(dir, args, options);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// The notes are said on standard error also where it shows the console
+// text, and leave the console's bytes and the exit status as they were; the
+// line for a device after A also where the refusal's own line is left out.
+TEST_F(CommandLine, NotesAreSaidWhereverStandardOutputGoes) {
+    dir.write("blink.bin", random_image(76));
+    RunResult plain = korvan(dir, {"blink.bin", "O"});
+    RunResult noted = korvan(dir, {"blink.bin", "out.hex"});
+    EXPECT_EQ(noted.out, plain.out);
+    EXPECT_EQ(noted.status, plain.status);
+    // In one pipe with the console, the note comes after the option's echo.
+    RunResult shared = korvan_script(dir, "\"$0\" blink.bin out.hex 2>&1 | cat");
+    const std::string echo = console("Doing only odd bytes\n");
+    const size_t after_echo = plain.out.find(echo) + echo.size();
+    EXPECT_EQ(shared.out, plain.out.substr(0, after_echo) +
+                              "korvan: out.hex: read as the option O (only the odd bytes); F "
+                              "out.hex names an output file\n" +
+                              plain.out.substr(after_echo));
+    RunResult device = korvan_script(dir, "KORVAN_AUX=/nonexistent/aux \"$0\" blink.bin A "
+                                          "/dev/ttyUSB0 2>&1 | cat");
+    EXPECT_TRUE(device.out.ends_with(USAGE + "korvan: /dev/ttyUSB0: A takes no value; the device "
+                                             "is named by KORVAN_AUX=/dev/ttyUSB0 korvan "
+                                             "blink.bin A\n"))
+        << device.out;
+}
+
+// Standard Intel HEX has at most 255 data bytes a record: warned once, when
+// the first longer record is made, whatever B allows and whichever channels
+// take the stream.
+TEST_F(CommandLine, RecordsAboveStandardLengthWarnOnceWhenTheFirstIsMade) {
     const std::string warning =
         "korvan: warning: records of more than 255 bytes are not standard Intel HEX\n";
     const struct {
+        size_t size;                    // of the input
         std::vector<std::string> words; // after the input name
         bool warns;
         int status;
     } cases[] = {
-        {{"B", "256"}, true, 0},
-        {{"B", "255"}, false, 0},
-        {{"B", "300", "B", "32"}, false, 0}, // the last B is the one that counts
-        {{"B", "32", "B", "1024"}, true, 0},
-        {{"B", "300", "B", "300"}, true, 0}, // once, not for each B
-        {{"B", "300", "Q"}, false, 1},       // refused: nothing runs
-        {{"B", "300", "B", "2000"}, false, 1},
+        {3, {"B", "1024"}, false, 0},  // no record that long is made
+        {1000, {"B", "300"}, true, 0}, // once, not for each record
+        {1000, {"B", "300", "X"}, true, 0},
+        {1000, {"B", "300", "F", "out.hex"}, true, 0},
+        {256, {"B", "256"}, true, 0},
+        {255, {"B", "256"}, false, 0},
+        {1000, {"B", "255"}, false, 0},
+        {1000, {"B", "300", "B", "32"}, false, 0}, // the last B is the one that counts
+        {500, {"B", "300", "O"}, false, 0},        // one record of 250 odd bytes
+        {1000, {"B", "600", "E"}, true, 0},        // one of 500 even bytes
+        {1000, {"B", "300", "Q"}, false, 1},       // refused: nothing runs
+        {1000, {"B", "300", "B", "2000"}, false, 1},
     };
     for (const auto &c : cases) {
+        dir.write("in.bin", random_image(c.size));
         std::vector<std::string> args{"in.bin"};
         args.insert(args.end(), c.words.begin(), c.words.end());
         RunResult r = korvan(dir, args);
-        std::string what;
+        std::string what = std::to_string(c.size) + " bytes";
         for (const auto &w : c.words) what += " " + w;
-        // A refused command line is said on standard error too, after any warning.
+        // A refused command line is said on standard error, and no warning.
         const std::string warned = r.err.substr(0, r.err.find("korvan: bad "));
         EXPECT_EQ(warned, c.warns ? warning : "") << what;
         EXPECT_EQ(r.status, c.status) << what;

@@ -7,14 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <string>
 #include <sys/wait.h>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
 
+using namespace std::chrono;
 using namespace std::chrono_literals;
 
 namespace {
@@ -31,22 +32,23 @@ TEST_P(EndingSignalInAPacedSend, RestoresTheLineErasesTheProgressAndEndsBySignal
     aux.set_slow_with_flow_control();
     const termios before = aux.settings();
     RawPty terminal; // standard error, where the progress line is drawn
-    std::string shown;
-    std::thread watch([&] { shown = joined(terminal.read_until('\0', 30s)); });
     // 2430 characters at 1 ms each: the progress line is kept.
     const pid_t pid = start_korvan(dir, {"in.bin", "A", "F", "out.hex", "W", "10"},
                                    aux.slave_name(), terminal.slave_name());
     std::string got = joined(aux.read_until('\n', 30s));
     const termios during = aux.settings();
-    // Two drawings of the line, 0.1 s apart, have come by now.
-    std::this_thread::sleep_for(300ms);
+    // The signal comes once the line has been drawn twice, 0.1 s apart.
+    std::string shown;
+    const auto deadline = steady_clock::now() + 30s;
+    while (std::count(shown.begin(), shown.end(), ')') < 2 && steady_clock::now() < deadline)
+        shown += joined(terminal.read_until(')', 1s));
     ASSERT_EQ(kill(pid, stop), 0);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     const termios after = aux.settings();
-    got += joined(aux.read_until('\0', 100ms));
+    got += aux.hang_up_and_read_rest();
     ASSERT_EQ(write(terminal.slave(), "", 1), 1);
-    watch.join();
+    shown += joined(terminal.read_until('\0', 30s));
 
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == stop) << status;
     expect_raw_for_the_send(during);

@@ -115,11 +115,11 @@ TEST(ExitStatus, OneRowPerPath) {
          ""},
         {"F NUL", {"in.bin", "F", "NUL"}, {}, "", 0, ""},
         {"a warning alone",
-         {"in.bin", "B", "256"},
+         {"in.bin", "L", "FFFF"},
          {},
          "",
          0,
-         "korvan: warning: records of more than 255 bytes are not standard Intel HEX\n"},
+         "korvan: warning: data past address FFFF wraps round to 0000\n"},
     };
     for (const auto &c : cases) {
         ScratchDir dir;

@@ -76,6 +76,13 @@ inline std::string refusal(const std::string &what, const std::string &reason) {
     return "korvan: " + what + ": " + reason + " (korvan --help lists the options)\n";
 }
 
+// The line on standard error after the summary of a run whose data bytes
+// in all are more than the summary's signed 16 bits can show.
+inline std::string total_note(long long bytes) {
+    return "korvan: " + std::to_string(bytes) +
+           " data bytes in all; the summary counts them modulo 65536\n";
+}
+
 // The summary line as the console shows it.
 inline std::string summary(const std::string &count, const std::string &sum) {
     return "Total byte count =" + count + "d, data checksum =" + sum + "h\r\n";

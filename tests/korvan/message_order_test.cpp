@@ -31,10 +31,11 @@ TEST(MessageOrder, LinesOnStandardErrorComeWhereTheyWereMadeInASharedFileOrPipe)
         const char *words;
         const char *before; // the line that korvan's line comes just before
         std::string line;
+        std::string end = ""; // a line said after the whole console text
     } runs[] = {
         {"small.bin L FFF0 X", ":20FFF000", WARNING},
-        {"big.bin L 0100 X", ":20000000", WARNING},
-        {"big.bin L 0100 X F out.hex", ":20000000", WARNING},
+        {"big.bin L 0100 X", ":20000000", WARNING, total_note(0xFF00 + 64)},
+        {"big.bin L 0100 X F out.hex", ":20000000", WARNING, total_note(0xFF00 + 64)},
         {"nothere.bin", "\r\nCan't find", "korvan: nothere.bin: No such file or directory\n"},
     };
     for (const auto &run : runs) {
@@ -47,10 +48,21 @@ TEST(MessageOrder, LinesOnStandardErrorComeWhereTheyWereMadeInASharedFileOrPipe)
             SCOPED_TRACE(p.where);
             korvan_script(dir, std::string(": >a.txt; \"$0\" ") + run.words + " " + p.redirection);
             const std::string got = dir.read("a.txt");
-            EXPECT_TRUE(got == with_line(console_text, run.before, run.line))
+            EXPECT_TRUE(got == with_line(console_text, run.before, run.line) + run.end)
                 << "korvan's line at " << got.find("korvan:") << " of " << got.size();
         }
     }
+}
+
+// A console that cannot be written (standard output open for reading only)
+// in the file that standard error appends to: its reason is said once, and
+// the console is not written again before it.
+TEST(MessageOrder, AConsoleThatCannotBeWrittenIsReportedOnce) {
+    ScratchDir dir;
+    dir.write("small.bin", random_image(100));
+    const RunResult r = korvan_script(dir, ": >a.txt; \"$0\" small.bin X 1<a.txt 2>>a.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(dir.read("a.txt"), "korvan: standard output: Bad file descriptor\n");
 }
 
 } // namespace

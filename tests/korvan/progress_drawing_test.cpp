@@ -120,6 +120,7 @@ TEST(ProgressDrawing, ShowsThePlannedTimeLeftRoundedUp) {
         std::vector<std::string> pauses;
         long long char_units, cr_units; // the pauses the stream really takes
         std::string first;
+        std::string notes = ""; // said before the first drawing
     };
     const Case cases[] = {
         {"117 pauses of 10 ms and 3 of 100 ms at the CRs: 1.47 s",
@@ -131,7 +132,9 @@ TEST(ProgressDrawing, ShowsThePlannedTimeLeftRoundedUp) {
          {"W", "40000", "M", "5000"},
          0,
          5000,
-         "Sent 75 of 120 characters (62%), 0:00 elapsed, 0:02 left"},
+         "Sent 75 of 120 characters (62%), 0:00 elapsed, 0:02 left",
+         "korvan: W 40000: read as -25536: no pause is taken; the largest pause is 32767 "
+         "(3.2767 s)\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -140,7 +143,8 @@ TEST(ProgressDrawing, ShowsThePlannedTimeLeftRoundedUp) {
         args.insert(args.end(), c.pauses.begin(), c.pauses.end());
         const Terminals t = run_on(args, terminal);
         EXPECT_EQ(t.run.status, 0);
-        const auto drawn = pieces(t.err);
+        ASSERT_EQ(t.err.rfind(c.notes, 0), 0u) << t.err;
+        const auto drawn = pieces(t.err.substr(c.notes.size()));
         ASSERT_GE(drawn.size(), 3u);
         EXPECT_EQ(drawn[0], c.first);
 

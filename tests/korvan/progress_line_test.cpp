@@ -138,31 +138,32 @@ TEST(ProgressLine, GivesWayToADiagnosticInTheMiddleOfTheSend) {
     EXPECT_EQ(o.terminal.back(), '\r');
 }
 
-// The console, the only channel, fails part way (standard output on a full
-// disk) and the send is cut short: the line, drawn again after the
-// diagnostic while the rest of the record is paced, is erased as the run
-// ends. One record of 1024 bytes, 2061 characters at 0.6 ms: the console's
-// first block of 512 characters fails some 0.3 s in, and the record goes on
-// for about 0.9 s.
+// The console, the only channel, fails part way (standard output on a file
+// that reaches its size limit) and the send is cut short: the line, drawn
+// while the first records are paced, is erased for the diagnostic and not
+// drawn again. Records of 16 bytes, 45 characters at 0.6 ms: the console,
+// written at each line's end in a paced run, passes its limit of 512 bytes
+// at its tenth record line, some 0.25 s in.
 TEST(ProgressLine, ErasedWhenTheSendIsCutShort) {
     ScratchDir dir;
     dir.write("in.bin", random_image(1024));
     RawPty terminal;
     RunOptions options;
     options.env = {"KORVAN_AUX=/nonexistent/aux"};
-    options.stdout_path = "/dev/full";
     options.stderr_path = terminal.slave_name();
     std::string shown;
     std::thread reader([&] { shown = joined(terminal.read_until('\0', 30s)); });
-    const RunResult r = korvan(dir, {"in.bin", "X", "B", "1024", "W", "6"}, options);
+    const RunResult r =
+        korvan_script(dir, "ulimit -f 1; exec \"$0\" in.bin X B 16 W 6 >out.txt", options);
     // Nothing the program writes holds a zero byte; it marks the end.
     const char end = '\0';
     EXPECT_EQ(write(terminal.slave(), &end, 1), 1);
     reader.join();
     shown.pop_back();
     EXPECT_EQ(r.status, 1);
-    const std::string failure = "korvan: standard output: No space left on device\n";
+    const std::string failure = "korvan: standard output: File too large\n";
     const size_t at = shown.find(failure);
+    EXPECT_NE(shown.find("\rSent "), std::string::npos) << shown;
     ASSERT_NE(at, std::string::npos) << shown;
     const std::string after = shown.substr(at + failure.size());
     EXPECT_TRUE(after.empty() || after.back() == '\r') << "erased at the end: " << after;
@@ -215,13 +216,19 @@ TEST(ProgressLine, NotDrawnWhereItWouldTearTheHexOrIsNotWanted) {
         const char *why;
         std::vector<std::string> args;
         bool stdout_on_that_terminal;
+        std::string notes = "";
     };
     const Case cases[] = {
         {"the hex shown on the same terminal", {"in.bin", "X", "F", "out.hex", "W", "100"}, true},
         {"a run of 0.12 s", {"in.bin", "F", "out.hex", "W", "10"}, false},
+        // Only the notes that say so.
         {"no pause: negative counts",
          {"in.bin", "F", "out.hex", "W", "65535", "M", "40000"},
-         false},
+         false,
+         "korvan: W 65535: read as -1: no pause is taken; the largest pause is 32767 "
+         "(3.2767 s)\n"
+         "korvan: M 40000: read as -25536: no pause is taken; the largest pause is 32767 "
+         "(3.2767 s)\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
@@ -233,7 +240,7 @@ TEST(ProgressLine, NotDrawnWhereItWouldTearTheHexOrIsNotWanted) {
         if (c.stdout_on_that_terminal)
             EXPECT_NE(o.terminal.find(":00000001FF\r\r\n"), std::string::npos);
         else
-            EXPECT_EQ(o.terminal, "");
+            EXPECT_EQ(o.terminal, c.notes);
     }
 }
 

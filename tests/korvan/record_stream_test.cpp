@@ -161,7 +161,10 @@ TEST_F(RecordStream, DataPastFFFFIsWarnedAboutOnce) {
     };
     for (const auto &c : cases) {
         const std::string stream = convert(counting(c.size), c.options);
-        EXPECT_EQ(last.err, c.warned ? warning : "") << c.size;
+        EXPECT_EQ(last.err,
+                  (c.warned ? warning : "") +
+                      (c.selected > 32767 ? total_note(static_cast<long long>(c.selected)) : ""))
+            << c.size;
         // The stream is what it always was: every selected byte in a record.
         size_t data_chars = 0;
         for (const auto &line : records(stream)) data_chars += line.size() - 11;

@@ -159,6 +159,7 @@ struct StartAs {
     rlim_t core_limit = 0;
     rlim_t cpu_limit = RLIM_INFINITY;
     std::vector<std::string> env = {};
+    std::string stdout_path = {}; // standard output this file, created; else /dev/null
 };
 
 // Starts the built program in the scratch folder with standard error on
@@ -168,6 +169,8 @@ inline pid_t start_korvan(const ScratchDir &dir, const std::vector<std::string> 
                           const std::string &aux, const std::string &stderr_path, StartAs as = {}) {
     Launch how{.program = KORVAN_BIN, .args = args, .cwd = dir.path()};
     how.err.path = stderr_path;
+    how.out.path = as.stdout_path;
+    how.out.flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY;
     for (const EndingSignal &s : ENDING_SIGNALS) how.default_signals.push_back(s.number);
     how.ignored = as.ignored;
     how.limits = {{RLIMIT_CORE, as.core_limit}, {RLIMIT_CPU, as.cpu_limit}};

@@ -4,6 +4,7 @@
 // stream byte for byte, nothing it sends comes back, and the settings after
 // the run are the ones before it, however the run ends.
 #include "korvan_run.h"
+#include "loop_device.h"
 #include "raw_pty.h"
 #include "serial_line.h"
 
@@ -248,29 +249,6 @@ TEST_F(SerialLine, DeviceThatTakesNoTerminalRequestsIsNoFailedTerminal) {
     }
 }
 
-// A loop device over a scratch image, detached again at the end; none where
-// the machine does not let the test set one up (no root, no loop driver).
-class LoopDevice {
-  public:
-    explicit LoopDevice(const std::string &image) {
-        FILE *const out = popen(("losetup -f --show '" + image + "' 2>/dev/null").c_str(), "r");
-        if (out == nullptr) return;
-        char name[256] = "";
-        if (fgets(name, sizeof name, out) != nullptr) name_ = name;
-        if (pclose(out) != 0) name_.clear();
-        if (!name_.empty() && name_.back() == '\n') name_.pop_back();
-    }
-    ~LoopDevice() {
-        if (!name_.empty()) (void)!system(("losetup -d '" + name_ + "'").c_str());
-    }
-    LoopDevice(const LoopDevice &) = delete;
-    LoopDevice &operator=(const LoopDevice &) = delete;
-    const std::string &name() const { return name_; }
-
-  private:
-    std::string name_;
-};
-
 // The same on a real block device: F takes the stream as on a file, nothing
 // said, status 0.
 TEST_F(SerialLine, BlockDeviceTakesTheStreamWithNothingSaid) {
@@ -404,7 +382,7 @@ TEST_F(SerialLine, AStackOverflowPutsTheLineBack) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     const termios after = aux.settings();
-    got += joined(aux.read_until('\0', 100ms));
+    got += aux.hang_up_and_read_rest();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
     expect_same_settings(before, after);
     EXPECT_GE(got.size(), 77u);
@@ -691,6 +669,26 @@ TEST_F(SerialLine, FileHoldsWhatWentOutOnTheLineWhenASendIsStopped) {
     EXPECT_TRUE(file == full.substr(0, file.size())) << "the start of the stream";
     EXPECT_TRUE(file.size() >= 2 && file.substr(file.size() - 2) == "\r\n") << "whole records";
     expect_same_settings(before, after);
+}
+
+// A paced send to the serial device writes each console line as it ends: the
+// receiver holds it (XOFF) after its first record line, and the send ended
+// by SIGTERM leaves the banner and the settings in the console's file.
+TEST_F(SerialLine, ConsoleLinesOfASendEndedBySignalReachTheirFile) {
+    DefaultPty aux;
+    StartAs as;
+    as.stdout_path = dir.file("term.out");
+    const pid_t pid =
+        start_korvan(dir, {"in.bin", "A", "W", "10"}, aux.slave_name(), "/dev/null", as);
+    ASSERT_NE(joined(aux.read_until('\n', 30s)).find("\r\n"), std::string::npos);
+    ASSERT_EQ(write(aux.master(), "\x13", 1), 1); // XOFF: the send is held
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    aux.hang_up_and_read_rest();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(dir.read("term.out"),
+              BANNER + console("Output to AUX\nDelay 10 between characters\n"));
 }
 
 // The serial device and F on two terminals: each is set raw for the send

@@ -138,7 +138,7 @@ TEST_F(StandardOutputStream, StandardErrorNamedTakesTheStreamAndNoDiagnostic) {
     EXPECT_EQ(dir.read("console.txt"),
               BANNER + console("Sending output to /dev/stderr\n") +
                   "korvan: warning: data past address FFFF wraps round to 0000\n" +
-                  ref.out.substr(ref.out.find("End of file")));
+                  ref.out.substr(ref.out.find("End of file")) + total_note(70'000));
 }
 
 // F - is a file named '-', as every F value is a name; standard error says so

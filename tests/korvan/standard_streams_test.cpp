@@ -28,7 +28,8 @@ class StandardStreams : public ::testing::Test {
         options.env = {"KORVAN_AUX=aux.cap"}; // the serial device is a capture file
         normal = korvan_script(dir, "exec \"$0\" big.bin X A F big.hex", options);
         ASSERT_EQ(normal.status, 0) << normal.err;
-        ASSERT_EQ(normal.err, "korvan: warning: data past address FFFF wraps round to 0000\n");
+        ASSERT_EQ(normal.err, "korvan: warning: data past address FFFF wraps round to 0000\n" +
+                                  total_note(200'000));
         normal_hex = dir.read("big.hex");
         ASSERT_EQ(dir.read("aux.cap"), normal_hex);
     }
@@ -91,9 +92,10 @@ TEST_F(StandardStreams, ClosedDescriptorsCostNoByte) {
     }
 }
 
-// With the serial device the console is written 512 characters at a time and
+// With the serial device the console is written at each line's end and
 // fails before the wrap warning; without it, in large blocks (a pipe on a
-// second thread), after it. Either way the failure is reported once.
+// second thread), after it. Either way the failure is reported once, and the
+// note on the total follows the summary.
 TEST_F(StandardStreams, FailedConsoleIsReportedOnceAndTheChannelsStillGetEverything) {
     const struct {
         std::string words;
@@ -113,7 +115,10 @@ TEST_F(StandardStreams, FailedConsoleIsReportedOnceAndTheChannelsStillGetEveryth
             dir.write("aux.cap", "");
             RunResult r = korvan_script(dir, script, options);
             EXPECT_EQ(r.status, 1) << script;
-            EXPECT_EQ(r.err, path.fails_first ? err + normal.err : normal.err + err) << script;
+            const std::string wrap =
+                "korvan: warning: data past address FFFF wraps round to 0000\n";
+            EXPECT_EQ(r.err, (path.fails_first ? err + wrap : wrap + err) + total_note(200'000))
+                << script;
             EXPECT_EQ(dir.read("big.hex"), normal_hex) << script;
             EXPECT_EQ(dir.read("aux.cap"), path.fails_first ? normal_hex : "") << script;
         }

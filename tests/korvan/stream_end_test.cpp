@@ -58,7 +58,8 @@ TEST_F(StreamEnd, BrokenPipeOnTheOnlyChannelEndsTheRunQuietlyBySigpipe) {
                            "echo ${PIPESTATUS[0]}");
     EXPECT_EQ(r.out, "1\n");
     EXPECT_EQ(dir.read("err.txt"), "korvan: warning: data past address FFFF wraps round to 0000\n"
-                                   "korvan: standard output: Broken pipe\n");
+                                   "korvan: standard output: Broken pipe\n" +
+                                       total_note(300'000));
     EXPECT_TRUE(dir.read("out.hex") == dir.read("whole.hex"));
 }
 

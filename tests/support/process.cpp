@@ -46,6 +46,7 @@ pid_t launch(const Launch &how) {
     for (const StreamAs *s : {&how.in, &how.out, &how.err})
         if (s->fd > 2) close(s->fd);
     if (!how.cwd.empty() && chdir(how.cwd.c_str()) != 0) _exit(125);
+    if (how.new_session && setsid() < 0) _exit(125);
     if (!how.default_signals.empty()) {
         for (const int s : how.default_signals) signal(s, SIG_DFL);
         sigset_t none;
@@ -85,8 +86,9 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
     how.out = options.stdout_path.empty()
                   ? StreamAs{.fd = options.stdout_to_file ? out_file : out_pipe[1]}
                   : StreamAs{.path = options.stdout_path};
-    how.err = options.stderr_path.empty() ? StreamAs{.fd = err_pipe[1]}
-                                          : StreamAs{.path = options.stderr_path};
+    how.err = options.stderr_fd >= 0        ? StreamAs{.fd = options.stderr_fd}
+              : options.stderr_path.empty() ? StreamAs{.fd = err_pipe[1]}
+                                            : StreamAs{.path = options.stderr_path};
     how.closed = {in_pipe[0],  in_pipe[1],  out_pipe[0], out_pipe[1],
                   err_pipe[0], err_pipe[1], out_file};
     how.env = options.env;

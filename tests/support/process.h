@@ -33,6 +33,7 @@ struct Launch {
     // keep this process's actions (run_program ignores SIGPIPE).
     std::vector<int> default_signals = {};
     int ignored = 0;                                 // a signal then set to be ignored, 0 for none
+    bool new_session = false;                        // it leads a session of its own (setsid)
     std::vector<std::pair<int, rlim_t>> limits = {}; // resource, its soft and hard value
 };
 
@@ -59,6 +60,7 @@ struct RunOptions {
     bool stdout_to_file = false;    // standard output is a file (else a pipe)
     std::string stdout_path;        // standard output is this file or device
     std::string stderr_path;        // standard error is this file or device
+    int stderr_fd = -1;             // standard error is this descriptor of the caller's
 };
 
 RunResult run_program(const std::string &program, const std::vector<std::string> &args,

@@ -211,19 +211,12 @@ TEST(CopyRun, NamedTerminalIsNotTakenAsTheControllingTerminal) {
     ScratchDir dir;
     RawPty terminal;
     ASSERT_EQ(symlink(terminal.slave_name().c_str(), dir.file("term").c_str()), 0);
-    const pid_t child = fork();
+    // The terminal is the run's own to open.
+    Launch how{.program = TABEXPAND_BIN, .args = {"term"}, .cwd = dir.path()};
+    how.closed = {terminal.slave(), terminal.master()};
+    how.new_session = true;
+    const pid_t child = launch(how);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The terminal is the run's own to open.
-        close(terminal.slave());
-        close(terminal.master());
-        const int null = open("/dev/null", O_WRONLY);
-        if (chdir(dir.path().c_str()) != 0 || setsid() < 0 || null < 0 ||
-            dup2(null, STDOUT_FILENO) < 0)
-            _exit(126);
-        execl(TABEXPAND_BIN, TABEXPAND_BIN, "term", static_cast<char *>(nullptr));
-        _exit(127);
-    }
     // Once the run holds the terminal open, the open is over and has done what
     // it does; the run then waits for typed input.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -52,7 +52,7 @@ TEST(Marks, ReachATerminalWhole) {
     options.stdout_path = terminal.slave_name();
     RunResult run = run_tabexpand(dir, {"notes.txt"}, options);
     EXPECT_EQ(run.status, 0);
-    std::string shown = joined(terminal.read_until('\0', std::chrono::milliseconds(500)));
+    std::string shown = terminal.hang_up_and_read_rest();
     EXPECT_EQ(shown, marks(text.lines + 1) + "\r\n");
     EXPECT_EQ(dir.read("notes.tab"), text.output);
 }
@@ -78,8 +78,7 @@ TEST(Marks, ReachATerminalDuringTheCopy) {
     close(feed);
     program.join();
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(shown + joined(terminal.read_until('\0', std::chrono::milliseconds(500))),
-              marks(4) + "\r\n");
+    EXPECT_EQ(shown + terminal.hang_up_and_read_rest(), marks(4) + "\r\n");
     EXPECT_EQ(dir.read("in.tab"), "a   b\r\nc   d\r\ne   f\r\n");
 }
 
