@@ -112,12 +112,12 @@ int refill(TextFile *stream) {
 // The permissions a new file is created with, before the umask: read and
 // write for its owner, and for the group and others only the read and write
 // bits that the regular file the input reads gives them, so that no copy is
-// more readable than its input, nor ever executable. Read and write for all
-// when the input is no regular file: a pipe, a FIFO, a device, standard input.
+// more readable than its input, nor ever executable. That holds for standard
+// input redirected from a file too (CON: <private.txt). Read and write for
+// all when the input is no regular file: a pipe, a FIFO, a device.
 mode_t new_file_mode(const TextFile *input) {
     struct stat read_from {};
-    if (input == nullptr || input->kind != StreamKind::disk ||
-        fstat(input->handle, &read_from) != 0 || !S_ISREG(read_from.st_mode))
+    if (input == nullptr || fstat(input->handle, &read_from) != 0 || !S_ISREG(read_from.st_mode))
         return 0666;
     return 0600 | (read_from.st_mode & 0066);
 }
