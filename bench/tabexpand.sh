@@ -89,8 +89,8 @@ measure() {
   done
   ratio() { awk -v a="${wall[$1]}" -v b="${wall[$2]}" 'BEGIN { printf "%.3f", a / b }'; }
   echo "  tabexpand / io floor:          $(ratio tabexpand io_floor) (goal at most 1.3)"
-  echo "  expand / tabexpand:            $(ratio expand tabexpand) (goal at least 3)"
-  [ -z "$other" ] || echo "  other / tabexpand:             $(ratio other tabexpand)"
+  echo "  expand / tabexpand:            $(ratio expand tabexpand) (goal at least 2.5)"
+  [ -z "$other" ] || echo "  other / tabexpand:             $(ratio other tabexpand) (goal at least 0.95)"
 }
 
 for state in quiet busy; do

@@ -110,7 +110,7 @@ bool channel_close(OutputChannel *channel) {
 
 } // namespace
 
-FileOpen file_channel_open() {
+FileOpen file_channel_open(int *reason) {
     const int standard = settings.file_standard_stream;
     channels.file = closed_channel(settings.output_name);
     channels.file.handle = standard != 0
@@ -121,8 +121,12 @@ FileOpen file_channel_open() {
     channels.file.failed = channels.file.handle < 0;
     channels.file_out = BlockOutput{&channels.file, channels.file_block, FILE_BLOCK_SIZE, 0};
     channels.file_in_blocks = false;
-    if (channels.file.handle < 0) return FileOpen::failed;
+    if (channels.file.handle < 0) {
+        *reason = errno;
+        return FileOpen::failed;
+    }
     const FileOpen opened = channel_prepare(&channels.file, channels.aux, standard != 0);
+    if (opened == FileOpen::failed) *reason = errno;
     // A file of its own that takes a partial line when a write fails part
     // way (a full disk, a size limit) is cut back to its whole lines.
     channels.file.whole_lines_kept =

@@ -45,8 +45,8 @@ enum class FileOpen { opened, failed, is_input };
 // is emptied; a terminal is set raw for the run (see channel_prepare). When
 // the name stands for standard output or error
 // (settings.file_standard_stream), the channel is that descriptor itself, as
-// the shell gave it. With failed, errno says why.
-FileOpen file_channel_open();
+// the shell gave it. With failed, *reason is the errno that says why.
+FileOpen file_channel_open(int *reason);
 // Writes out what is waiting, drains and restores a terminal, and closes the
 // output file; false when a write, the drain, the restore or the close
 // failed (each failure is reported on standard error).

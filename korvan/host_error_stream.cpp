@@ -22,11 +22,11 @@ namespace {
 
 constexpr size_t HELD_ROOM = size_t{64} * 1024;
 
-// The bytes held back: held[held_from] to held[held_to - 1], in order. The
-// ending signals' handler writes them too, so they and their counts change
-// only with every signal blocked.
+// The bytes held back, in order: held[0] to held[held_count - 1]. The ending
+// signals' handler writes them too, so they and their count change only with
+// every signal blocked.
 char held[HELD_ROOM];
-std::atomic<size_t> held_from, held_to;
+std::atomic<size_t> held_count;
 
 // How standard error is written without waiting, chosen when something is
 // to be written and forgotten when nothing is held back, so that a standard
@@ -120,15 +120,12 @@ void unblock_signals(const sigset_t *before) { sigprocmask(SIG_SETMASK, before, 
 bool write_held_now(bool drop) {
     sigset_t before;
     block_signals(&before);
-    const size_t from = held_from, to = held_to;
-    held_from = drop ? to : from + write_now(held + from, to - from);
-    const bool empty = held_from == held_to;
-    if (empty) {
-        held_from = 0;
-        held_to = 0;
-    }
+    const size_t count = held_count;
+    const size_t done = drop ? count : write_now(held, count);
+    memmove(held, held + done, count - done);
+    held_count = count - done;
     unblock_signals(&before);
-    return empty;
+    return done == count;
 }
 
 // Holds back count bytes, which fit in the room left.
@@ -137,14 +134,8 @@ void hold(const char *bytes, size_t count) {
     if (!written_at_exit) written_at_exit = atexit(host_error_write_held) == 0;
     sigset_t before;
     block_signals(&before);
-    const size_t from = held_from, to = held_to;
-    if (to + count > HELD_ROOM) {
-        memmove(held, held + from, to - from);
-        held_from = 0;
-        held_to = to - from;
-    }
-    memcpy(held + held_to, bytes, count);
-    held_to += count;
+    memcpy(held + held_count, bytes, count);
+    held_count += count;
     unblock_signals(&before);
 }
 
@@ -153,24 +144,24 @@ void hold(const char *bytes, size_t count) {
 void host_error_put(const char *bytes, size_t count) {
     if (way == unknown) choose_way();
     while (count > 0) {
-        if (held_from == held_to || write_held_now(false)) {
+        if (held_count == 0 || write_held_now(false)) {
             const size_t done = write_now(bytes, count);
             bytes += done;
             count -= done;
             if (count == 0) break;
         }
         // What does not fit in the room left waits for standard error.
-        const size_t part = std::min(count, HELD_ROOM - (held_to - held_from));
+        const size_t part = std::min(count, HELD_ROOM - held_count);
         if (part == 0 && !wait_for_room()) write_held_now(true);
         hold(bytes, part);
         bytes += part;
         count -= part;
     }
-    if (held_from == held_to) forget_way();
+    if (held_count == 0) forget_way();
 }
 
 bool host_error_catch_up() {
-    if (held_from == held_to) return true;
+    if (held_count == 0) return true;
     if (!write_held_now(false)) return false;
     forget_way();
     return true;
@@ -182,23 +173,22 @@ void host_error_write_held() {
 }
 
 void host_error_keep_order(int handle) {
-    if (held_from == held_to) return;
+    if (held_count == 0) return;
     if (handle == STDERR_FILENO || host_same_terminal(handle, STDERR_FILENO) ||
         host_same_file(handle, STDERR_FILENO, ANY_KIND))
         host_error_write_held();
 }
 
 int host_stderr_open_again() {
-    // A pty master is found by the number of its pty, which only a master
-    // answers, or, for the old BSD kind, by its device's major number.
     struct stat st;
-    unsigned int pty = 0;
+    if (fstat(STDERR_FILENO, &st) != 0) return -1;
     const bool terminal = isatty(STDERR_FILENO) == 1;
+    // A pty master is known by the number of its pty, which only a master
+    // answers, or, for the old BSD kind, by its device's major number.
+    unsigned int pty = 0;
     const bool pty_master =
-        terminal && (ioctl(STDERR_FILENO, TIOCGPTN, &pty) == 0 ||
-                     (fstat(STDERR_FILENO, &st) == 0 && major(st.st_rdev) == 2));
-    if (fstat(STDERR_FILENO, &st) != 0 || !(S_ISFIFO(st.st_mode) || (terminal && !pty_master)))
-        return -1;
+        terminal && (ioctl(STDERR_FILENO, TIOCGPTN, &pty) == 0 || major(st.st_rdev) == 2);
+    if (!S_ISFIFO(st.st_mode) && !(terminal && !pty_master)) return -1;
     constexpr int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
     int fd = open("/proc/self/fd/2", flags);
     char name[256];
@@ -219,6 +209,6 @@ long host_stderr_write_polled(const char *bytes, size_t count) {
 }
 
 bool host_error_write_held_at_once() {
-    const size_t from = held_from, to = held_to;
-    return from == to || from + write_now(held + from, to - from) == to;
+    const size_t count = held_count;
+    return count == 0 || write_now(held, count) == count;
 }

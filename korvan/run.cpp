@@ -39,12 +39,11 @@ void say_hidden_file(const char *name) {
 // Opens the output file; false, reported, when it cannot be used.
 bool open_output_file() {
     say_hidden_file(settings.output_name);
-    const FileOpen opened = file_channel_open();
+    int reason = 0;
+    const FileOpen opened = file_channel_open(&reason);
     if (opened == FileOpen::opened) return true;
-    if (opened == FileOpen::is_input)
-        report_problem(settings.output_name, "is the input file");
-    else
-        report_error(settings.output_name);
+    report_problem(settings.output_name,
+                   opened == FileOpen::is_input ? "is the input file" : strerror(reason));
     console_print("\nCan't create %s", settings.output_name);
     return false;
 }

@@ -88,8 +88,10 @@ static_assert(PIECE_OUTPUT <= TRANSFER_SIZE - RECORD_SIZE,
 
 } // namespace
 
-const char *expand_window(const char *next, const char *const end, char *&output,
-                          const char *const out_limit, CopyState &state) {
+// Kept out of line: its registers are then its own, whatever the code that
+// calls it holds, and so is its speed.
+[[gnu::noinline]] const char *expand_window(const char *next, const char *const end, char *&output,
+                                            const char *const out_limit, CopyState &state) {
     // Kept in locals, not behind the references: a store of a byte could
     // change them, and they would be read back from memory after each one.
     char *out = output;
@@ -114,9 +116,9 @@ const char *expand_window(const char *next, const char *const end, char *&output
         state.column = static_cast<int>(out - origin);
         return leave();
     };
-    // Each block's scan is made while the block before it is worked on, so
-    // that its result is ready when a wrongly guessed branch on the bytes of
-    // that block is undone.
+    // Each block is scanned while the block before it is worked on: after a
+    // wrongly guessed branch on the earlier block's bytes is undone, the scan
+    // of the next one is already done.
     Block block = scan_block(next);
     for (;;) {
         if (out_limit - out < PIECE_OUTPUT) return stop();

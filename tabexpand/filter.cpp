@@ -72,16 +72,17 @@ void report_ignored_words(int argc, char **argv, const char *input_name) {
 }
 
 // Standard output or standard error that is the input would write the marks
-// and the messages into what is read, and so into the copy. Such a run is
-// refused before anything is written: the one line that says so goes to the
-// other stream, and nowhere when both are the input.
-bool standard_streams_clear_of(const char *input_name) {
-    const bool out = standard_stream_is_input(StandardStream::output, input_name);
-    const bool err = standard_stream_is_input(StandardStream::error, input_name);
+// and the messages into what is read, and so into the copy; one that is the
+// output file would have them and the copy overwrite each other. Such a run
+// is refused before anything is written: the one line that says so goes to
+// the other stream, and nowhere when both are that file.
+bool standard_streams_clear_of(const char *role, const char *name) {
+    const bool out = standard_stream_is_file(StandardStream::output, name);
+    const bool err = standard_stream_is_file(StandardStream::error, name);
     if (!out && !err) return true;
     if (out != err) {
         static char reason[DIAGNOSTIC_LENGTH];
-        snprintf(reason, sizeof reason, "is the input file %s", input_name);
+        snprintf(reason, sizeof reason, "is the %s file %s", role, name);
         if (err) diagnostics_to_standard_output();
         report_problem(out ? "standard output" : "standard error", reason);
     }
@@ -219,9 +220,11 @@ int run_filter(int argc, char **argv) {
         }
         return 1;
     }
-    if (!standard_streams_clear_of(input_name)) return 1;
-    report_ignored_words(argc, argv, input_name);
     const char *output_name = make_output_name(input_name);
+    if (!standard_streams_clear_of("input", input_name) ||
+        !standard_streams_clear_of("output", output_name))
+        return 1;
+    report_ignored_words(argc, argv, input_name);
     CopyFiles files{};
     if (!open_copy_files(input_name, output_name, &files)) return 1;
     report_surprising_name(input_name, output_name);

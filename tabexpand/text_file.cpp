@@ -112,12 +112,12 @@ int refill(TextFile *stream) {
 // The permissions a new file is created with, before the umask: read and
 // write for its owner, and for the group and others only the read and write
 // bits that the regular file the input reads gives them, so that no copy is
-// more readable than its input, nor ever executable. Read and write for all
-// when the input is no regular file: a pipe, a FIFO, a device, standard input.
+// more readable than its input, nor ever executable. That holds for standard
+// input redirected from a file too (CON: <private.txt). Read and write for
+// all when the input is no regular file: a pipe, a FIFO, a device.
 mode_t new_file_mode(const TextFile *input) {
     struct stat read_from {};
-    if (input == nullptr || input->kind != StreamKind::disk ||
-        fstat(input->handle, &read_from) != 0 || !S_ISREG(read_from.st_mode))
+    if (input == nullptr || fstat(input->handle, &read_from) != 0 || !S_ISREG(read_from.st_mode))
         return 0666;
     return 0600 | (read_from.st_mode & 0066);
 }
@@ -212,10 +212,11 @@ bool one_file(const struct stat &a, const struct stat &b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Whether writing to the file changes what is read from it: a regular file,
-// a pipe or FIFO, a block device. A terminal, a socket or another character
-// device keeps what is written apart from what is read.
-bool written_bytes_are_read(const struct stat &file) {
+// Whether bytes written to the file stay in it, to be read from it and to
+// meet what else is written there: a regular file, a pipe or FIFO, a block
+// device. A terminal, a socket or another character device keeps what is
+// written apart from what is read.
+bool keeps_written_bytes(const struct stat &file) {
     return S_ISREG(file.st_mode) || S_ISFIFO(file.st_mode) || S_ISBLK(file.st_mode);
 }
 
@@ -229,15 +230,14 @@ bool is_same_file(const char *name, TextFile *stream) {
            one_file(named, opened);
 }
 
-bool standard_stream_is_input(StandardStream stream, const char *input_name) {
-    if (is_device_name(input_name, "PRN:") || is_device_name(input_name, "LST:")) return false;
-    struct stat input {};
+bool standard_stream_is_file(StandardStream stream, const char *name) {
+    if (is_device_name(name, "PRN:") || is_device_name(name, "LST:")) return false;
+    struct stat named {};
     struct stat written {};
-    const bool console = is_device_name(input_name, "CON:");
-    if ((console ? fstat(STDIN_FILENO, &input) : stat(input_name, &input)) != 0) return false;
+    const bool console = is_device_name(name, "CON:");
+    if ((console ? fstat(STDIN_FILENO, &named) : stat(name, &named)) != 0) return false;
     const int handle = stream == StandardStream::output ? STDOUT_FILENO : STDERR_FILENO;
-    return fstat(handle, &written) == 0 && written_bytes_are_read(written) &&
-           one_file(input, written);
+    return fstat(handle, &written) == 0 && keeps_written_bytes(written) && one_file(named, written);
 }
 
 long long input_file_size(TextFile *stream) {

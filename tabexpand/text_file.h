@@ -73,13 +73,15 @@ bool is_same_file(const char *name, TextFile *stream);
 // The two standard streams the program writes.
 enum class StandardStream { output, error };
 
-// Whether the standard stream writes the file that the input name reads
-// (standard input for "CON:"; nothing for the printer), so that what the
-// program writes there would reach the input: one regular file, pipe or FIFO,
-// or one block device by any of its nodes. A terminal or a socket carries its
-// two directions apart, and so does any other character device: never the
-// input so. The name is not opened.
-bool standard_stream_is_input(StandardStream stream, const char *input_name);
+// Whether the standard stream writes the file of that name, the input's or
+// the output's (standard input for "CON:", which the input reads so; nothing
+// for the printer), so that what the program writes there would reach what
+// is read or land inside what is written: one regular file, pipe or FIFO, or
+// one block device by any of its nodes. A terminal or a socket carries its
+// two directions apart, and so does any other character device, which also
+// keeps no place for the bytes to overwrite: never that file so. The name is
+// not opened.
+bool standard_stream_is_file(StandardStream stream, const char *name);
 
 // The size in bytes of the file a stream reads when it is a regular file (a
 // disk file, or standard input for the console); -1 for anything else.

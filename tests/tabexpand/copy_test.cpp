@@ -37,8 +37,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Copy, ::testing::ValuesIn(COPY_CASES),
 
 // A new output is readable and writable by its owner, and by the group and
 // others only as far as a regular input is (never more readable than the
-// input, never executable), under the umask; a pipe, FIFO, device or
-// standard input as the input gives read and write for all under the umask,
+// input, never executable), under the umask, standard input redirected from a
+// file included; a pipe, FIFO or device as the input (standard input too)
+// gives read and write for all under the umask,
 // and an output that exists keeps its permissions. As root and as an
 // ordinary user (who must be able to replace the copy of a read-only file).
 TEST(CopyRun, OutputIsNoMoreReadableThanItsInput) {
@@ -63,7 +64,7 @@ TEST(CopyRun, OutputIsNoMoreReadableThanItsInput) {
         {"666", "000", "printf x >in.tab; chmod 600 in.tab; \"$1\" in.txt", "in.tab", "600"},
         {"600", "000", "mkfifo -m 600 in.fifo; cat in.txt >in.fifo & \"$1\" in.fifo", "in.tab",
          "666"},
-        {"600", "022", "\"$1\" CON: <in.txt", "CON:.tab", "644"},
+        {"600", "022", "\"$1\" CON: <in.txt", "CON:.tab", "600"},
         {"600", "000", "cat in.txt | \"$1\" CON:", "CON:.tab", "666"},
         {"600", "022", "ln -s /dev/null null; \"$1\" null", "null.tab", "644"},
         {"600", "002", "\"$1\" PRN:", "PRN:.tab", "664"},

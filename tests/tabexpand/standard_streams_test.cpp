@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -153,6 +154,70 @@ TEST(StandardStreams, StandardStreamThatIsTheInputIsRefused) {
     }
 }
 
+// Standard output or standard error that is the output file, by any name, is
+// refused as well before anything is written: no mark, the .tab's bytes as
+// the shell left them, status 1, the line on the other stream and nowhere
+// when both are the file. A pipe reached through /dev/stdout and a FIFO
+// would take the copy among the marks. /dev/null keeps no bytes to meet.
+TEST(StandardStreams, StandardStreamThatIsTheOutputIsRefused) {
+    const std::string out_is = "tabexpand: standard output: is the output file ";
+    const std::string err_is = "tabexpand: standard error: is the output file ";
+    struct Case {
+        const char *script;
+        // "file" (holding "old\n"), "fifo", or the target of x.tab as a symlink.
+        const char *tab;
+        std::string out;
+        std::string err;
+        const char *tab_after; // the bytes left in x.tab; null: not read
+        int status = 1;
+    } cases[] = {
+        {"\"$0\" x.txt >x.tab", "file", "", out_is + "x.tab\n", ""},
+        {"\"$0\" x.txt >>x.tab", "file", "", out_is + "x.tab\n", "old\n"},
+        {"\"$0\" x.txt 1<>x.tab", "file", "", out_is + "x.tab\n", "old\n"},
+        {"\"$0\" x.txt 2>x.tab", "file", err_is + "x.tab\n", "", ""},
+        {"\"$0\" x.txt 2>>x.tab", "file", err_is + "x.tab\n", "", "old\n"},
+        {"\"$0\" x.txt >>x.tab 2>&1", "file", "", "", "old\n"},
+        {"\"$0\" x.txt >>x.tab 2>>link.tab", "file", "", "", "old\n"},
+        {"\"$0\" ./x.txt >>link.tab", "file", "", out_is + "./x.tab\n", "old\n"},
+        {"\"$0\" x.txt 1<>x.tab", "fifo", "", out_is + "x.tab\n", ""},
+        {"\"$0\" x.txt 2<>x.tab", "fifo", err_is + "x.tab\n", "", ""},
+        {"\"$0\" x.txt", "/dev/stdout", "", out_is + "x.tab\n", nullptr},
+        {"\"$0\" x.txt", "/dev/stderr", err_is + "x.tab\n", "", nullptr},
+        {"\"$0\" x.txt 2>&1", "/proc/self/fd/1", "", "", nullptr},
+        {"\"$0\" x.txt >x.tab 2>x.tab", "/dev/null", "", "", nullptr, 0},
+    };
+    const std::string input = "a\tb\r\nc\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.script) + " with x.tab " + c.tab);
+        ScratchDir dir;
+        dir.write("x.txt", input);
+        const std::string tab = std::string(c.tab);
+        if (tab == "file") {
+            dir.write("x.tab", "old\n");
+        } else if (tab == "fifo") {
+            ASSERT_EQ(mkfifo(dir.file("x.tab").c_str(), 0600), 0);
+        } else {
+            ASSERT_EQ(symlink(c.tab, dir.file("x.tab").c_str()), 0);
+        }
+        ASSERT_EQ(symlink("x.tab", dir.file("link.tab").c_str()), 0);
+        // The test holds the FIFO open, so that what reaches it stays to be read.
+        const int fifo = tab == "fifo" ? open(dir.file("x.tab").c_str(), O_RDWR | O_NONBLOCK) : -1;
+        RunResult run = run_in_shell(dir, c.script, {});
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(dir.read("x.txt"), input);
+        if (fifo >= 0) {
+            char bytes[256];
+            const ssize_t got = read(fifo, bytes, sizeof bytes);
+            EXPECT_EQ(std::string(bytes, got > 0 ? size_t(got) : 0), c.tab_after);
+            close(fifo);
+        } else if (c.tab_after != nullptr) {
+            EXPECT_EQ(dir.read("x.tab"), c.tab_after);
+        }
+    }
+}
+
 // A terminal or another character device carries its two directions apart:
 // as the input and a standard stream at once it is no reason to refuse.
 TEST(StandardStreams, CharacterDeviceAsTheInputAndAStreamIsCopied) {
@@ -164,8 +229,8 @@ TEST(StandardStreams, CharacterDeviceAsTheInputAndAStreamIsCopied) {
 }
 
 // A block device is one file by every node made for it: as the input it is
-// refused as standard output, standard error or the .tab by any of them, and
-// its bytes stay as they were.
+// refused as standard output, standard error or the .tab by any of them, as
+// the .tab as standard output by another, and its bytes stay as they were.
 TEST(StandardStreams, BlockDeviceIsTheInputByEveryNodeOfIt) {
     ScratchDir dir;
     const BigText text = big_text(3000);
@@ -178,6 +243,8 @@ TEST(StandardStreams, BlockDeviceIsTheInputByEveryNodeOfIt) {
     if (mknod(dir.file("dev.txt").c_str(), S_IFBLK | 0600, device.st_rdev) != 0)
         GTEST_SKIP() << "no device node can be made in the scratch folder (mknod)";
     ASSERT_EQ(symlink(loop.name().c_str(), dir.file("dev.tab").c_str()), 0);
+    ASSERT_EQ(symlink(loop.name().c_str(), dir.file("plain.tab").c_str()), 0);
+    dir.write("plain.txt", "a\tb\n");
     const std::string before = read_file(loop.name());
     const std::string L = loop.name();
     struct Case {
@@ -192,6 +259,8 @@ TEST(StandardStreams, BlockDeviceIsTheInputByEveryNodeOfIt) {
         {"\"$0\" CON: <dev.txt 1<>" + L, "",
          "tabexpand: standard output: is the input file CON:\n"},
         {"\"$0\" dev.txt", cannot_open("dev.tab"), "tabexpand: dev.tab: is the input file\n"},
+        {"\"$0\" plain.txt 1<>dev.txt", "",
+         "tabexpand: standard output: is the output file plain.tab\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.script);
