@@ -252,9 +252,11 @@ TEST_F(Channels, NewOutputFileIsNoMoreReadableThanItsInput) {
             const std::string as = ordinary ? "setpriv --reuid=65534 --regid=65534 "
                                               "--clear-groups "
                                             : "";
-            const std::string script = "rm -f f.bin out.hex; " + as + "sh -c 'umask " + c.umask +
-                                       "; " + c.prepare + "; exec \"$0\" " + c.input +
-                                       " F out.hex' \"$0\"";
+            // The program runs from a copy in the scratch folder, which every
+            // user may reach, whatever the folder it was built in allows.
+            const std::string script = "rm -f f.bin out.hex; cp \"$0\" prog; " + as +
+                                       "sh -c 'umask " + c.umask + "; " + c.prepare +
+                                       "; exec ./prog " + c.input + " F out.hex'";
             ASSERT_EQ(korvan_script(dir, script).status, 0);
             struct stat st {};
             ASSERT_EQ(stat(dir.file("out.hex").c_str(), &st), 0);

@@ -2,6 +2,7 @@
 // is the input: the run is refused before anything is written, except for a
 // terminal, which carries two directions.
 #include "korvan_run.h"
+#include "loop_device.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Runs a command of the system's administration tools through the shell, $0
-// being arg.
-RunResult admin(const std::string &command, const std::string &arg) {
-    RunOptions options;
-    options.env.push_back("PATH=/usr/sbin:/sbin:/usr/bin:/bin");
-    return run_program("/bin/sh", {"-c", command, arg}, options);
-}
 
 // Standard output or standard error being the input, whatever the options:
 // the run is refused before anything is written. Standard output's line is
@@ -73,29 +66,6 @@ TEST(OutputIsInput, RunIsRefusedAndTheInputLeftAsItWas) {
         }
     }
 }
-
-// A loop device over an image in a scratch folder, detached at the end;
-// name() is empty where the machine gives none, and why() says why.
-class LoopDevice {
-  public:
-    explicit LoopDevice(const std::string &image) {
-        const RunResult r = admin("losetup -f --show \"$0\"", image);
-        if (r.status == 0 && r.out.size() > 1 && r.out.back() == '\n')
-            name_ = r.out.substr(0, r.out.size() - 1);
-        else
-            why_ = "no loop device: losetup says " + r.err;
-    }
-    ~LoopDevice() {
-        if (!name_.empty()) admin("losetup -d \"$0\"", name_);
-    }
-    LoopDevice(const LoopDevice &) = delete;
-    LoopDevice &operator=(const LoopDevice &) = delete;
-    const std::string &name() const { return name_; }
-    const std::string &why() const { return why_; }
-
-  private:
-    std::string name_, why_;
-};
 
 // A block device is the same file by any name of it, the same device number
 // (a second node made with mknod has an inode of its own): as F, as the

@@ -256,7 +256,7 @@ TEST_F(SerialLine, BlockDeviceTakesTheStreamWithNothingSaid) {
     const std::string stream = dir.read("ref.hex");
     dir.write("image", std::string(size_t{64} * 1024, '\0'));
     const LoopDevice loop(dir.file("image"));
-    if (loop.name().empty()) GTEST_SKIP() << "no loop device can be set up here (losetup -f)";
+    if (loop.name().empty()) GTEST_SKIP() << loop.why();
     const RunResult r = korvan(dir, {"in.bin", "F", loop.name()});
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);

@@ -83,9 +83,12 @@ TEST(CopyRun, OutputIsNoMoreReadableThanItsInput) {
             dir.write("run.sh", script);
             RunResult run = run_in_shell(
                 dir,
-                std::string(ordinary ? "exec setpriv --reuid=65534 --regid=65534 --clear-groups "
-                                     : "exec ") +
-                    "bash run.sh \"$0\"",
+                // The program runs from a copy in the scratch folder, which
+                // every user may reach, whatever the folder it was built in allows.
+                std::string("cp \"$0\" prog && ") +
+                    (ordinary ? "exec setpriv --reuid=65534 --regid=65534 --clear-groups "
+                              : "exec ") +
+                    "bash run.sh ./prog",
                 {});
             EXPECT_EQ(run.err, "");
             EXPECT_EQ(run.out, std::string(c.mode) + "\n");

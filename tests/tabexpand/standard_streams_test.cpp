@@ -236,7 +236,7 @@ TEST(StandardStreams, BlockDeviceIsTheInputByEveryNodeOfIt) {
     const BigText text = big_text(3000);
     dir.write("image", text.input + std::string(size_t{256} * 1024 - text.input.size(), '\n'));
     const LoopDevice loop(dir.file("image"));
-    if (loop.name().empty()) GTEST_SKIP() << "no loop device can be set up here (losetup -f)";
+    if (loop.name().empty()) GTEST_SKIP() << loop.why();
     struct stat device {};
     ASSERT_EQ(stat(loop.name().c_str(), &device), 0);
     // Another node of the same device, with an inode of its own.
