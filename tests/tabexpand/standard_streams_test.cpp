@@ -127,7 +127,7 @@ TEST(StandardStreams, StandardStreamThatIsTheInputIsRefused) {
         {"\"$0\" CON: <x.txt >>x.txt", "", out_is + "CON:\n"},
         {"\"$0\" con: <x.txt 2>>x.txt", err_is + "con:\n", ""},
         {"\"$0\" CON: <x.txt 1<>x.txt 2>&1", "", ""},
-        {"\"$0\" /dev/stdin <x.txt 1<>/dev/stdin", "", out_is + "/dev/stdin\n"},
+        {"\"$0\" stdin <x.txt 1<>stdin", "", out_is + "stdin\n"},
         // A FIFO or a pipe that is the input and a standard stream: the run
         // would hold its writing end and wait for ever.
         {"timeout 20 \"$0\" in.fifo 1<>in.fifo", "", out_is + "in.fifo\n"},
@@ -136,7 +136,7 @@ TEST(StandardStreams, StandardStreamThatIsTheInputIsRefused) {
          out_is + "CON:\n"},
         {"timeout 20 \"$0\" CON: < <(printf 'a\\tb\\n' 2>/dev/null) 2<>/dev/stdin",
          err_is + "CON:\n", ""},
-        {"timeout 20 \"$0\" /dev/stdout", "", out_is + "/dev/stdout\n"},
+        {"timeout 20 \"$0\" stdout", "", out_is + "stdout\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.script);
@@ -144,12 +144,17 @@ TEST(StandardStreams, StandardStreamThatIsTheInputIsRefused) {
         dir.write("x.txt", text.input);
         ASSERT_EQ(link(dir.file("x.txt").c_str(), dir.file("link.txt").c_str()), 0);
         ASSERT_EQ(mkfifo(dir.file("in.fifo").c_str(), 0600), 0);
+        // The standard streams by names in the scratch folder, so that a
+        // copy made by mistake lands there, not beside /dev/stdin.
+        ASSERT_EQ(symlink("/dev/stdin", dir.file("stdin").c_str()), 0);
+        ASSERT_EQ(symlink("/dev/stdout", dir.file("stdout").c_str()), 0);
         RunResult run = run_in_shell(dir, c.script, {});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, c.out);
         EXPECT_EQ(run.err, c.err);
         EXPECT_TRUE(dir.read("x.txt") == text.input) << "the input is as it was";
-        for (const char *copy : {"x.tab", "CON:.tab", "con:.tab", "in.tab", "link.tab"})
+        for (const char *copy :
+             {"x.tab", "CON:.tab", "con:.tab", "in.tab", "link.tab", "stdin.tab", "stdout.tab"})
             EXPECT_FALSE(dir.exists(copy)) << copy;
     }
 }
@@ -244,6 +249,9 @@ TEST(StandardStreams, BlockDeviceIsTheInputByEveryNodeOfIt) {
         GTEST_SKIP() << "no device node can be made in the scratch folder (mknod)";
     ASSERT_EQ(symlink(loop.name().c_str(), dir.file("dev.tab").c_str()), 0);
     ASSERT_EQ(symlink(loop.name().c_str(), dir.file("plain.tab").c_str()), 0);
+    // The device's own node by a name in the scratch folder, so that a copy
+    // made by mistake lands there, not in /dev.
+    ASSERT_EQ(symlink(loop.name().c_str(), dir.file("loop").c_str()), 0);
     dir.write("plain.txt", "a\tb\n");
     const std::string before = read_file(loop.name());
     const std::string L = loop.name();
@@ -252,8 +260,7 @@ TEST(StandardStreams, BlockDeviceIsTheInputByEveryNodeOfIt) {
         std::string out;
         std::string err;
     } cases[] = {
-        {"\"$0\" " + L + " 1<>" + L, "",
-         "tabexpand: standard output: is the input file " + L + "\n"},
+        {"\"$0\" loop 1<>" + L, "", "tabexpand: standard output: is the input file loop\n"},
         {"\"$0\" dev.txt 1<>" + L, "", "tabexpand: standard output: is the input file dev.txt\n"},
         {"\"$0\" dev.txt 2<>" + L, "tabexpand: standard error: is the input file dev.txt\n", ""},
         {"\"$0\" CON: <dev.txt 1<>" + L, "",
@@ -270,6 +277,7 @@ TEST(StandardStreams, BlockDeviceIsTheInputByEveryNodeOfIt) {
         EXPECT_EQ(run.err, c.err);
         EXPECT_TRUE(read_file(loop.name()) == before) << "the device is as it was";
         EXPECT_FALSE(dir.exists("CON:.tab"));
+        EXPECT_FALSE(dir.exists("loop.tab"));
     }
 }
 
