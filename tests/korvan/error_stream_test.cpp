@@ -26,6 +26,16 @@ void full_pipe(int ends[2], const std::string &filler) {
     fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
 }
 
+// Puts standard error back from saved, closes the pipe's write end so that
+// the reader sees its end, waits for the reader and closes the read end.
+void end_pipe(int saved, int ends[2], std::thread *reader) {
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(ends[1]);
+    reader->join();
+    close(ends[0]);
+}
+
 std::string text(size_t size, char first) {
     std::string s;
     for (size_t i = 0; i < size; ++i) s += static_cast<char>(first + i % 23);
@@ -69,11 +79,7 @@ TEST(ErrorStream, HeldBytesComeOutWholeAndInOrder) {
         take();
     });
     host_error_write_held();
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    close(ends[1]);
-    reader.join();
-    close(ends[0]);
+    end_pipe(saved, ends, &reader);
     EXPECT_FALSE(none_held_while_full);
     EXPECT_FALSE(none_held_after_a_part);
     EXPECT_EQ(got.size(), filler.size() + a.size() + b.size() + c.size());
@@ -113,11 +119,7 @@ TEST(ErrorStream, MoreThanTheRoomWaitsForStandardError) {
     });
     put.join();
     host_error_write_held();
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    close(ends[1]);
-    reader.join();
-    close(ends[0]);
+    end_pipe(saved, ends, &reader);
     EXPECT_TRUE(waited) << "the call returned with more held back than there is room for";
     EXPECT_EQ(got.size(), filler.size() + due.size());
     EXPECT_TRUE(got == filler + due) << "the bytes differ";
